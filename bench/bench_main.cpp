@@ -1,0 +1,8 @@
+// bench/bench_main.cpp - engine speed on fixed battles. (Skeleton: the engine work fills it.)
+#include <benchmark/benchmark.h>
+
+static void BM_Placeholder(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(0);
+}
+BENCHMARK(BM_Placeholder);
+BENCHMARK_MAIN();

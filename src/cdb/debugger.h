@@ -1,0 +1,75 @@
+// cdb/debugger.h - what the parts of the debugger share: its state, the output
+// routine, the command input, the pager, ranges and view positions, and the
+// commands that look at and change the core.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/core.h"
+
+namespace korvo::cdb {
+
+enum ViewKind : int { VIEW_CORE = 0, VIEW_PROCESS = 1, VIEW_WARRIOR = 2 };
+
+struct DebugView {
+  int kind = VIEW_CORE;
+  int32_t position = 0;  // "."
+  int32_t size = 0;
+  sim::Warrior* viewedWarrior = nullptr;  // process-queue view
+};
+
+inline constexpr int CHAIN_SIZE = 512;   // holds 500 characters and a terminator
+inline constexpr int CHAIN_LIMIT = 500;
+inline constexpr int LOOP_LIMIT = 12;
+inline constexpr int MACRO_LIMIT = 100;
+
+struct CdbState {
+  DebugView view;
+  sim::Warrior* otherWarrior = nullptr;
+  int32_t rangeStart = 0, rangeEnd = 0;  // CommandRange
+  int32_t skipCount = 0;
+  int outputMode = 0;  // 0 screen and log, 1 log only ("@"), 2 nowhere ("&")
+  std::FILE* logFile = nullptr;
+  int chainFlag = 0;   // 1: leave out the next link (if), 2: drop the chain (reset)
+  // Command input: the chain, its loops and the macros.
+  char chain[CHAIN_SIZE] = {};
+  int linkStart = 0, nextPosition = 0;
+  char lastLine[CHAIN_SIZE] = {};
+  const std::string* pendingMacro = nullptr;  // body text, spliced by the next read
+  int32_t loopStack[LOOP_LIMIT + 1] = {};     // 13: the twelfth loop needs one more
+  int loopDepth = 0;
+  int32_t loopCount = 0;
+  std::vector<std::string> macros;  // "NAME=BODY", load order, at most 100
+};
+extern CdbState cdbState;
+
+// Output and input.
+void cdbPrint(const char* text, bool forced);
+const char* readCommand(const char* prompt);
+int32_t commandCode(const char* word, int n);
+// Before printing a listing line: counts it and, at a page end, asks. Returns
+// false when the listing is to end. lastOfRange: the core listing's last line
+// never prompts.
+bool pager(int& counter, bool lastOfRange);
+
+// Ranges and positions.
+bool readRange(const char* text);          // false: bad, CommandRange unchanged
+int32_t reduceIntoView(int32_t value);     // ((v mod size) + size) mod size
+int32_t viewAddress(int32_t position);
+void formatViewLine(int32_t position, char* buffer);  // the view's line formatter
+int32_t nextAddressOf(const sim::Warrior& w);          // PC for the current one
+
+// Commands on the core and status displays.
+void listPositions(int32_t first, int32_t last);
+void editPositions(int32_t first, int32_t last);
+void fillPositions(int32_t first, int32_t last);
+void searchPattern(const char* pattern);
+bool matchesPattern(const char* line, const char* pattern);
+void tracePositions(int32_t first, int32_t last, bool set);
+void showRegisters();
+void showProgress();
+void showHelp();
+
+}  // namespace korvo::cdb

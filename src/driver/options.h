@@ -1,0 +1,35 @@
+// driver/options.h - the run parameters and option flags, and the parser that
+// fills them from the command line and parameter files.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace korvo::driver {
+
+struct Options {
+  // Run parameters: the names players and the manual use.
+  int32_t ROUNDS = 1;
+  int32_t CORESIZE = 8000;
+  int32_t MAXCYCLES = 80000;
+  int32_t MAXPROCESSES = 8000;
+  int32_t MAXLENGTH = 100;
+  int32_t MINDISTANCE = 0;  // 0: not given; settled to MAXLENGTH by the cross-checks
+  int32_t WARRIORS = 0;
+  // Option flags and values.
+  int32_t enterDebugger = 0;
+  int32_t briefMode = 0;
+  int32_t verboseAssembly = 0;
+  int32_t kothFormat = 0;
+  int32_t icws88 = 0;
+  int32_t fixedSeries = 0;
+  int32_t fixedPosition = 0;
+  int32_t sortOutput = 0;
+  int32_t queryValue = -1;
+  std::string scoreFormula = "(W*W-1)/S";
+};
+extern Options options;
+
+// Returns 0, or 2 after printing the usage screen and the error.
+int parseOptions(int argc, char** argv);
+
+}  // namespace korvo::driver

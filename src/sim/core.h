@@ -1,0 +1,70 @@
+// sim/core.h - the cells every subsystem shares, how they are numbered, and
+// the warriors. Inside the core every field is already reduced into 0..CORESIZE-1.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvo::sim {
+
+enum Opcode : uint8_t {
+  OP_MOV = 0, OP_ADD = 1, OP_SUB = 2, OP_MUL = 3, OP_DIV = 4, OP_MOD = 5,
+  OP_JMZ = 6, OP_JMN = 7, OP_DJN = 8, OP_CMP = 9, OP_SLT = 10, OP_SPL = 11,
+  OP_DAT = 12, OP_JMP = 13, OP_ORG = 14, OP_END = 15,
+};
+enum Modifier : uint8_t {
+  MOD_A = 0, MOD_B = 1, MOD_AB = 2, MOD_BA = 3, MOD_F = 4, MOD_X = 5, MOD_I = 6,
+};
+enum Mode : uint8_t {
+  MODE_IMMEDIATE = 0, MODE_DIRECT = 1, MODE_INDIRECT = 2, MODE_PREDECREMENT = 3,
+  MODE_POSTINCREMENT = 4,
+};
+
+// Name tables; each ends with an empty entry, so a failed lookup yields its count.
+extern const char* const opcodeNames[17];
+extern const char* const modifierNames[8];
+inline constexpr char modeChars[] = "#$@<>";  // position = mode code
+
+struct Instruction {   // copied whole, compared field by field
+  uint8_t opcode;      // opcode * 8 + modifier: DAT.F is 100
+  uint8_t flags;       // bit 0: trace mark
+  uint8_t aMode, bMode;
+  int32_t aValue, bValue;
+};
+static_assert(sizeof(Instruction) == 12);
+inline bool operator==(const Instruction& x, const Instruction& y) {
+  return x.opcode == y.opcode && x.flags == y.flags && x.aMode == y.aMode &&
+         x.bMode == y.bMode && x.aValue == y.aValue && x.bValue == y.bValue;
+}
+
+extern Instruction fillInstruction;  // DAT.F $0, $0 after resetState
+
+inline constexpr int WARRIOR_LIMIT = 36;
+inline constexpr int SCORE_COUNTERS = 2 * WARRIOR_LIMIT;
+
+struct Warrior {
+  std::string name, version, date;
+  std::string sourceName;  // empty: standard input
+  std::string author;
+  int32_t codeLength = 0;
+  int32_t offset = 0;
+  std::vector<Instruction> instructions;
+  uint32_t queueHead = 0, queueTail = 0;  // slots of the shared queue buffer
+  int32_t processCount = 0;
+  Warrior* nextAlive = nullptr;
+  // 32 bits wide: at 16 bits the counts wrapped after 32767 rounds.
+  int32_t score[SCORE_COUNTERS] = {};
+  int32_t position = 0;
+};
+
+int32_t nextRandom(int32_t x);
+int32_t warriorChecksum();
+void seedPositions();
+void placeWarriors();
+bool placeRandomly();
+void placeSpread();
+void fillCore(int32_t first);
+void loadWarrior(const Warrior& w);
+
+}  // namespace korvo::sim

@@ -1,0 +1,30 @@
+// sim/simulate.h - the simulation state the debugger reads and changes between
+// instructions, and the loop that plays all rounds.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "sim/core.h"
+
+namespace korvo::sim {
+
+struct SimState {
+  std::array<Warrior, WARRIOR_LIMIT> warriors;  // WARRIORS of them in use
+  std::vector<Instruction> core;                // CORESIZE cells during simulate
+  std::vector<int32_t> queueBuffer;             // queueSize slots
+  int64_t queueSize = 0;
+  bool buffersAllocated = false;
+  Warrior* currentWarrior = nullptr;
+  int32_t currentPc = 0;
+  int32_t aliveCount = 0;
+  int32_t cyclesRemaining = 0;
+  int32_t currentRound = 0;
+  int32_t debugMode = 0;  // 0 never enter cdb, 1 at marks and events, 2 every instruction
+  int32_t moveable = 1;   // MOV.I carries the flags byte along
+  int32_t seed = 0;       // placement generator state
+};
+extern SimState simState;
+
+void simulate();
+
+}  // namespace korvo::sim
