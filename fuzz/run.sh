@@ -10,7 +10,10 @@ seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 cd "$(dirname "$0")/.."
 repo=$PWD
-all_targets=(evaluate options assemble_file assemble_text cdb)
+all_targets=()
+for f in fuzz/*.cpp; do
+  [ "$(basename "$f")" = common.cpp ] || all_targets+=("$(basename "$f" .cpp)")
+done
 targets=("${@:-${all_targets[@]}}")
 jobs=${JOBS:-4}
 work="$repo/fuzz/corpus-work"
