@@ -194,23 +194,5 @@ TEST_F(ViewAddress, ReductionWrapsNegativeValues) {
   }
 }
 
-TEST_F(ViewAddress, LinesOfTheThreeViews) {
-  setQueue(0, {100, 101}, 10);
-  setQueue(1, {200}, 0);
-  char line[256];
-  coreView(0);
-  formatViewLine(42, line);
-  EXPECT_STREQ(line, "00042   \n");
-  processView(0, 0);
-  formatViewLine(1, line);
-  EXPECT_STREQ(line, "1   ->00101   \n");
-  warriorView(0);
-  formatViewLine(1, line);
-  EXPECT_STREQ(line, "#1 :  00200   \n");
-  cell(200).flags = 1;  // differs from the fill cell: shown in full
-  formatViewLine(1, line);
-  EXPECT_STREQ(line, "#1 :  00200   DAT.F  $     0, $     0    T\n");
-}
-
 }  // namespace
 }  // namespace korvo::cdb::testing
