@@ -81,5 +81,75 @@ inline constexpr char fatalError[] = "Fatal error in simulator. Please report th
 }  // namespace korvo::msg::sim
 
 namespace korvo::msg::cdb {
+// Listing lines and edit prefixes of the three views.
+inline constexpr char processLine[] = "%-4d->%05d   %s\n";
+inline constexpr char warriorLine[] = "#%-2d:  %05d   %s\n";
+inline constexpr char corePrefix[] = "%05d   ";
+inline constexpr char processPrefix[] = "%-4d->%05d   ";
+inline constexpr char warriorPrefix[] = "#%-2d:  %05d   ";
+inline constexpr char fillWith[] = "Fill with: ";
+// The registers display.
+inline constexpr char roundLine[] = "Round %-3d of %-10d Cycle %ld\n";
+inline constexpr char executingLine[] = "Currently executing warrior %d: %-30s\n";
+inline constexpr char processesLine[] = "Processes active %-6d Process queue:\n";
+inline constexpr char queueEllipsisStart[] = ".. ";
+inline constexpr char queueEntry[] = "%d ";
+inline constexpr char queueArrow[] = "[%d]-> ";
+inline constexpr char queueEllipsisEnd[] = "..";
+inline constexpr char otherWarriorLine[] = "Other warrior: %-30s\n";
+inline constexpr char warriorSummary[] = "Warrior %d: %s at address [%d] has %d active process%s\n";
+inline constexpr char pluralEs[] = "es";
+inline constexpr char aliveLine[] = "%d of %d warriors are alive\n";
+// The command summary, shown by help through the pager.
+inline constexpr const char* helpLines[] = {
+    "Command groups:\n",
+    "Executing:    continue execute  go       quit     skip     step     thread\n",
+    "Listing:      list     search\n",
+    "Tracing:      trace    untrace  moveable\n",
+    "Editing:      edit     fill\n",
+    "Information:  help     progress registers\n",
+    "Macro:        calc     echo     if       macro    reset\n",
+    "Display:      clear\n",
+    "Others:       pqueue   wqueue   pspace   shell    write\n",
+    "\n",
+    "Command description, shortest abbreviation in ():\n",
+    "(ca)lc expr1[,expr2]   calculate expression(s) and echo result(s)\n",
+    "(cl)ear                clear cdb screen\n",
+    "(c)ontinue *           exit cdb and finish simulation\n",
+    "(ec)ho string          print string (for commenting macros)\n",
+    "(e)dit [range]         edit core addresses\n",
+    "(e(x))ecute [address]  reset process queue to [address] and step\n",
+    "(f)ill [range]         fill core addresses with instruction\n",
+    "(g)o *                 execute until next trace\n",
+    "(h)elp                 show this command summary\n",
+    "(if) expression        execute next command in chain if expression is not 0\n",
+    "(l)ist [range]         list core addresses\n",
+    "(m)acro [name][,file]  execute macro [name] (from [file], [user]=keyboard)\n",
+    "(m)acro                list macros\n",
+    "(mo)veable on|off      enable/disable copying debug info\n",
+    "(pq)ueue [1|2|off]     enter/exit process queue debug mode\n",
+    "(p)rogress             show result of simulation so far\n",
+    "(q)uit                 quit program\n",
+    "(r)egisters            show simulator state\n",
+    "(res)et                terminate macro/command chain processing\n",
+    "(se)arch pattern       search for wildcarded pattern in core\n",
+    "(sh)ell [command]      execute OS command\n",
+    "(sk)ip [count]         execute [count] steps silently\n",
+    "(s)tep *               execute next queued instruction\n",
+    "(th)read *             step through current thread\n",
+    "(t)race [range]        set trace of core addresses\n",
+    "(u)ntrace [range]      clear trace of core addresses\n",
+    "(w)rite logfile        write all following output to logfile\n",
+    "(w)rite                close logfile\n",
+    "(wq)ueue [off]         enter/exit warrior queue debug mode\n",
+    "* [address]            set PC to [address], then continue|go|..\n",
+    "range: { e | e,e | e, | ,e | , }\n",
+    "    e: { [0-9]* | . | $ | A | B | PC | PC1 | PC2 | LINES |\n",
+    "         +e | -e | e+e | e-e | e*e | e/e | e%e | !e | e==e | e!=e |\n",
+    "         e<e | e>e | e<=e | e>=e | e&&e | e||e | [C-Z] | [C-Z]=e | (e) }\n",
+    "macro definition: macro-name=command-chain\n",
+    "command-chain: link[~link]*        link: command | !! | ![e]\n",
+    "!!: loop start, ![e]: loop end, e: iterations\n",
+};
 // --- end of debugger texts ---
 }  // namespace korvo::msg::cdb
