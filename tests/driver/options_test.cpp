@@ -100,7 +100,7 @@ TEST(ParseOptions, ValuesAndErrors) {
       {{"-@"}, 2, "\nCannot open parameter file\n", {}},
       {{"-Q", "3", "-x"}, 2, "\nUnknown option \"-x\"\n", {{&Options::queryValue, 3}}},
       {{"-f", "-F", "100", "a", "b"}, 2, "\nOnly one of -f and -F can be given\n", {}},
-      {{"-s", "100", "-d", "60", "a", "b"}, 2, "\nWarrior distance cannot be smaller than warrior length\n", {}},
+      {{"-s", "200", "-d", "60", "a", "b"}, 2, "\nWarrior distance cannot be smaller than warrior length\n", {}},
       {{"-s", "199", "a", "b"}, 2, "\nCore size is too small\n", {}},
       {{"-s", "299", "a", "b", "c"}, 2, "\nCore size is too small\n", {}},
       {{"-F", "99", "a", "b"}, 2, "\nPosition of warrior #2 cannot be smaller than warrior distance\n", {}},
@@ -147,10 +147,13 @@ TEST(ParseOptions, WarriorNamesInCommandLineOrder) {
 
 TEST(ParseOptions, FormulaTextIsLimitedButFileNamesAreNot) {
   int status = -9;
-  const std::string formula79 = std::string(39, '1').append("+").append(39, '1');
-  parse({"-=", formula79.substr(0, 78) + "S", "a"}, status);
+  std::string formula = "S";
+  for (int i = 0; i < 39; ++i) formula += "+1";
+  ASSERT_EQ(formula.size(), TEXT_VALUE_LIMIT);
+  parse({"-=", formula, "a"}, status);
   EXPECT_EQ(status, 0);
-  parse({"-=", formula79 + "1", "a"}, status);
+  EXPECT_EQ(options.scoreFormula, formula);
+  EXPECT_TRUE(endsWith(parse({"-=", formula + "1", "a"}, status), "\nBad argument for \"-=\" switch\n"));
   EXPECT_EQ(status, 2);
   const std::string longName = std::string(300, 'n') + ".red";
   parse({longName}, status);
