@@ -144,37 +144,30 @@ TEST_F(Registers, CyclesRoundUpAndNeverDivideByZero) {
 }
 
 TEST_F(Registers, PrefixSendsTheDisplayToTheLogOnly) {
-  std::FILE* log = std::tmpfile();
-  ASSERT_NE(log, nullptr);
-  cdbState.logFile = log;
+  cdbState.logFile = scratchFile();
   cdbState.outputMode = 1;
   setQueue(0, {100}, 50);
   EXPECT_EQ(output([] { showRegisters(); }), "");
-  std::rewind(log);
-  char first[64] = {};
-  ASSERT_NE(std::fgets(first, sizeof first, log), nullptr);
-  EXPECT_STREQ(first, "Round 1   of 1          Cycle 0\n");
-  std::fclose(log);
+  EXPECT_EQ(contents(cdbState.logFile),
+            "Round 1   of 1          Cycle 0\n"
+            "Currently executing warrior 0: W0                            \n"
+            "Processes active 1      Process queue:\n"
+            "[100]-> \n");
   cdbState.logFile = nullptr;
 }
 
 TEST_F(Registers, ProgressIgnoresPrefixesAndCopiesToTheLog) {
-  std::FILE* log = std::tmpfile();
-  ASSERT_NE(log, nullptr);
-  std::string report = output([] { driver::printResults(stdout); });
+  std::FILE* alone = scratchFile();
+  driver::printResults(alone);
+  const std::string report = contents(alone);
   ASSERT_NE(report, "");
-  cdbState.logFile = log;
+  cdbState.logFile = scratchFile();
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     cdbState.outputMode = mode;
     EXPECT_EQ(output([] { showProgress(); }), report);
   }
-  std::fflush(log);
-  std::rewind(log);
-  std::string logged;
-  for (int c = std::fgetc(log); c != EOF; c = std::fgetc(log)) logged += static_cast<char>(c);
-  EXPECT_EQ(logged, report + report + report);
-  std::fclose(log);
+  EXPECT_EQ(contents(cdbState.logFile), report + report + report);
   cdbState.logFile = nullptr;
 }
 
