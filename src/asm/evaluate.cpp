@@ -57,7 +57,7 @@ class Parser {
   explicit Parser(const char* text) : p_(text) {}
 
   // An expression from the loosest level; stops at ')' or the end.
-  int32_t expression() { return level(LEVEL_INVALID); }
+  int32_t expression() { return binary(LEVEL_INVALID); }
   const char* position() const { return p_; }
 
  private:
@@ -89,16 +89,18 @@ class Parser {
     return {OP_INVALID, LEVEL_INVALID, d ? 2 : 1};
   }
 
-  int32_t level(int lvl) {
-    if (lvl == LEVEL_UNARY) return unary();
-    int32_t left = level(lvl + 1);
+  // Operators of level minLevel or tighter, grouped from the left. Climbing
+  // the levels in one loop keeps each parenthesis to a few stack frames, so a
+  // deeply nested text cannot exhaust the stack.
+  int32_t binary(int minLevel) {
+    int32_t left = unary();
     for (;;) {
       skipBlanks();
       const Operator o = peekOperator();
-      if (o.op == OP_NONE || o.level != lvl) return left;
+      if (o.op == OP_NONE || o.level < minLevel) return left;
       p_ += o.length;
       // Both operands are always evaluated: no short-circuit for && and ||.
-      const int32_t right = level(lvl + 1);
+      const int32_t right = binary(o.level + 1);
       left = apply(o.op, left, right);
     }
   }
