@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asm/evaluate.h"
+#include "asm/state.h"
 #include "cdb/debugger.h"
 #include "driver/options.h"
 #include "driver/run.h"
@@ -94,6 +95,7 @@ void resetAll() {
   if (cdb::cdbState.logFile != nullptr) std::fclose(cdb::cdbState.logFile);
   cdb::cdbState = cdb::CdbState{};
   assembler::clearRegisters();
+  assembler::asmState = assembler::AsmState{};
 }
 
 uint32_t inputHash(const uint8_t* data, size_t size) {
