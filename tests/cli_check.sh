@@ -7,6 +7,7 @@
 #   needs-shared   optional: skip (exit 77) when ../shared/warriors is absent
 # Every other file of the folder is copied into a scratch folder that becomes the
 # working directory. In args, @SHARED@ stands for the shared folder beside the repo.
+# A run that hangs is stopped after a generous limit and fails the case.
 set -u
 korvo=$1
 case_dir=$2
@@ -26,11 +27,11 @@ if [ -f args ]; then
     args+=("${line//@SHARED@/$shared}")
   done < args
 fi
-if [ -f stdin ]; then
-  "$korvo" "${args[@]}" < stdin > actual.stdout 2> actual.stderr
-else
-  "$korvo" "${args[@]}" < /dev/null > actual.stdout 2> actual.stderr
-fi
+limit=()
+command -v timeout > /dev/null && limit=(timeout 300)
+input=/dev/null
+[ -f stdin ] && input=stdin
+"${limit[@]}" "$korvo" "${args[@]}" < "$input" > actual.stdout 2> actual.stderr
 actual_status=$?
 expected_status=0
 [ -f status ] && expected_status=$(tr -d ' \n' < status)
@@ -48,4 +49,5 @@ if [ "$actual_status" != "$expected_status" ]; then
   echo "--- status: expected $expected_status, actual $actual_status"
   fail=1
 fi
+[ $fail = 0 ] || printf 'args:%s\n' "$(printf ' [%s]' "${args[@]}")"
 exit $fail

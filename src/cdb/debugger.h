@@ -35,24 +35,47 @@ struct CdbState {
   int chainFlag = 0;   // 1: leave out the next link (if), 2: drop the chain (reset)
   // Command input: the chain, its loops and the macros.
   char chain[CHAIN_SIZE] = {};
+  int chainLength = 0;          // where the chain's final terminator stands
+  // 1 where a separator was overwritten by handing out a link (with a
+  // terminator, or with a blank by an empty-link repeat); loop-back restores it.
+  bool overwritten[CHAIN_SIZE] = {};
   int linkStart = 0, nextPosition = 0;
   char lastLine[CHAIN_SIZE] = {};
-  const std::string* pendingMacro = nullptr;  // body text, spliced by the next read
+  int pendingMacro = -1;        // index into macros, spliced by the next read
   int32_t loopStack[LOOP_LIMIT + 1] = {};     // 13: the twelfth loop needs one more
   int loopDepth = 0;
   int32_t loopCount = 0;
+  // A loop pass that found no command link would repeat up to 2^32 times
+  // without reading input: such a pass ends its loop. Found links are numbered,
+  // and each depth notes the number at the start of its pass.
+  uint32_t linkSerial = 0;
+  uint32_t passStart[LOOP_LIMIT + 1] = {};
   std::vector<std::string> macros;  // "NAME=BODY", load order, at most 100
+  // Where commands are read from and the screen output goes; nullptr means
+  // standard input and standard output. Tests point them at files.
+  std::FILE* input = nullptr;
+  std::FILE* output = nullptr;
 };
 extern CdbState cdbState;
 
 // Output and input.
+// forced (prompts, errors, usage): screen and log whatever outputMode says.
+// Otherwise the log unless outputMode is 2, the screen only when it is 0.
 void cdbPrint(const char* text, bool forced);
+// The next link of the command chain; a new line (after the forced prompt) is
+// read only when the chain is used up. Valid until the next call: copy it
+// before anything else can read a command.
 const char* readCommand(const char* prompt);
 int32_t commandCode(const char* word, int n);
 // Before printing a listing line: counts it and, at a page end, asks. Returns
 // false when the listing is to end. lastOfRange: the core listing's last line
-// never prompts.
+// never prompts. The counter starts at 0 for each listing; it only counts while
+// outputMode is 0.
 bool pager(int& counter, bool lastOfRange);
+// The macro command with the whole rest of its link: [name][,file].
+void macroCommand(const char* argument);
+std::FILE* screenStream();  // cdbState.output or standard output
+std::FILE* inputStream();   // cdbState.input or standard input
 
 // Ranges and positions.
 bool readRange(const char* text);          // false: bad, CommandRange unchanged

@@ -1,10 +1,306 @@
-// driver/options.cpp - option table and parser. (Skeleton.)
+// driver/options.cpp - the option table, the token reader shared by the
+// command line and parameter files, the recursive parser and the cross-checks.
 #include "driver/options.h"
+
+#include <cstdint>
+#include <new>
+
+#include "asm/evaluate.h"
+#include "sim/simulate.h"
 
 namespace korvo::driver {
 
 Options options;
+OptionTable optionTable;
+ParserState parser;
 
-int parseOptions(int, char**) { return 2; }
+namespace {
+
+namespace text = msg::driver;
+
+// The order is the order of the usage screen.
+OptionTable defaultTable() {
+  Options& o = options;
+  return {{
+      {'r', &o.ROUNDS, nullptr, 0, 2147483647, 1, OPTION_NUMBER, text::rounds},
+      {'e', &o.enterDebugger, nullptr, 0, 1, 0, OPTION_FLAG, text::enterDebugger},
+      {'s', &o.CORESIZE, nullptr, 1, 1073741824, 8000, OPTION_NUMBER, text::coreSize},
+      {'b', &o.briefMode, nullptr, 0, 1, 0, OPTION_FLAG, text::brief},
+      {'c', &o.MAXCYCLES, nullptr, 1, 2147483647, 80000, OPTION_NUMBER, text::cycles},
+      {'V', &o.verboseAssembly, nullptr, 0, 1, 0, OPTION_FLAG, text::verbose},
+      {'p', &o.MAXPROCESSES, nullptr, 1, 2147483647, 8000, OPTION_NUMBER, text::processes},
+      {'k', &o.kothFormat, nullptr, 0, 1, 0, OPTION_FLAG, text::koth},
+      {'l', &o.MAXLENGTH, nullptr, 1, 500, 100, OPTION_NUMBER, text::maxLength},
+      {'8', &o.icws88, nullptr, 0, 1, 0, OPTION_FLAG, text::icws88},
+      {'d', &o.MINDISTANCE, nullptr, 1, 29826161, 0, OPTION_NUMBER, text::distance},
+      {'f', &o.fixedSeries, nullptr, 0, 1, 0, OPTION_FLAG, text::fixedSeries},
+      {'F', &o.fixedPosition, nullptr, 0, 1073741824, 0, OPTION_NUMBER, text::fixedPosition},
+      {'o', &o.sortOutput, nullptr, 0, 1, 0, OPTION_FLAG, text::sortOutput},
+      {'=', nullptr, &o.scoreFormula, 0, 0, 0, OPTION_TEXT, text::scoreFormula},
+      {'Q', &o.queryValue, nullptr, -1, 2147483647, -1, OPTION_NUMBER, nullptr},
+      {},
+  }};
+}
+
+OptionSpec* findRow(OptionTable& table, char letter) {
+  for (OptionSpec& row : table) {
+    if (row.target == nullptr && row.textTarget == nullptr) break;  // end row
+    if (row.letter == letter) return &row;
+  }
+  return nullptr;
+}
+
+bool isBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
+// an over-long number is refused before any range check can be fooled by it.
+bool readNumber(const std::string& digits, int32_t& value) {
+  if (digits.empty()) return false;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return false;
+  }
+  value = static_cast<int32_t>(n);
+  return true;
+}
+
+// One whitespace-delimited word; the blank after it stays unread, so a comment
+// word at the end of its line discards only that line.
+bool readWord(std::FILE* source, std::string& word) {
+  int c;
+  do c = std::getc(source);
+  while (c != EOF && isBlank(c));
+  if (c == EOF) return false;
+  while (c != EOF && !isBlank(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::getc(source);
+  }
+  if (c != EOF) std::ungetc(c, source);
+  return true;
+}
+
+void discardLine(std::FILE* source) {
+  int c;
+  do c = std::getc(source);
+  while (c != EOF && c != '\n');
+}
+
+// The opening quote becomes a blank, so a quoted value keeps a leading space.
+void applyQuotes(std::FILE* source, std::string& word) {
+  if (word[0] != '"') return;
+  word[0] = ' ';
+  if (word.size() > 1 && word.back() == '"') {
+    word.pop_back();
+    return;
+  }
+  int c = std::getc(source);
+  while (c != EOF && c != '"') {
+    word.push_back(static_cast<char>(c));
+    c = std::getc(source);
+  }
+  while (c == '"') c = std::getc(source);
+  if (c != EOF) std::ungetc(c, source);
+}
+
+int refuse(const OptionTable& table, const char* message) {
+  printUsage(table);
+  std::fputs(message, stderr);
+  return 2;
+}
+
+int refuseText(const OptionTable& table, const char* format, const std::string& detail) {
+  printUsage(table);
+  std::fprintf(stderr, format, detail.c_str());
+  return 2;
+}
+
+int refuseLetter(const OptionTable& table, const char* format, char letter) {
+  printUsage(table);
+  std::fprintf(stderr, format, letter);
+  return 2;
+}
+
+int refuseRange(const OptionTable& table, const OptionSpec& row) {
+  refuseLetter(table, text::outOfRange, row.letter);
+  std::fprintf(stderr, text::range, static_cast<long>(row.min), static_cast<long>(row.max));
+  return 2;
+}
+
+int readParameterFile(OptionTable& table, std::FILE* source) {
+  std::string name;
+  if (nextToken(source, name) == 0) return refuse(table, text::cannotOpenParameterFile);
+  if (parser.depth >= PARAMETER_FILE_DEPTH) return refuse(table, text::cannotOpenParameterFile);
+  const bool fromStandardInput = name == "-";
+  std::FILE* stream = stdin;
+  if (fromStandardInput) {
+    std::fputs(text::readingStandardInput, stderr);
+  } else {
+    stream = std::fopen(name.c_str(), "r");
+    if (stream == nullptr) return refuse(table, text::cannotOpenParameterFile);
+  }
+  ++parser.depth;
+  int status = parseArgs(table, stream);
+  --parser.depth;
+  if (!fromStandardInput) std::fclose(stream);
+  if (status == 0) return 0;
+  std::fprintf(stderr, text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
+  return 2;
+}
+
+int parseGroup(OptionTable& table, std::FILE* source, const std::string& group) {
+  for (std::size_t i = 1; i < group.size(); ++i) {
+    const char letter = group[i];
+    const bool last = i + 1 == group.size();
+    if (letter == '@') {
+      if (!last) return refuse(table, text::cannotOpenParameterFile);
+      return readParameterFile(table, source);
+    }
+    OptionSpec* row = findRow(table, letter);
+    if (row == nullptr) return refuseText(table, text::unknownOption, group);
+    if (row->kind == OPTION_FLAG) {
+      row->value = row->value == 0 ? 1 : 0;
+      continue;
+    }
+    std::string value;
+    if (!last || nextToken(source, value) == 0)
+      return refuseLetter(table, text::badArgument, letter);
+    if (row->kind == OPTION_TEXT) {
+      if (value.size() > TEXT_VALUE_LIMIT) return refuseLetter(table, text::badArgument, letter);
+      try {
+        *row->textTarget = value;
+      } catch (const std::bad_alloc&) {
+        return refuse(table, text::outOfMemory);
+      }
+      return 0;
+    }
+    int32_t number = 0;
+    if (!readNumber(value, number)) return refuseLetter(table, text::badArgument, letter);
+    if (number < row->min || number > row->max) return refuseRange(table, *row);
+    row->value = number;
+    return 0;
+  }
+  return 0;
+}
+
+int addWarriors(const OptionTable& table, const std::string& token) {
+  int32_t& stored = options.WARRIORS;
+  if (stored >= sim::WARRIOR_LIMIT) return refuseText(table, text::tooManyParameters, token);
+  int32_t count = 1;
+  std::string name = token;
+  if (token == "-") {
+    name.clear();
+  } else if (token.back() == '-') {
+    const std::string digits = token.substr(0, token.size() - 1);
+    // All digits but too big for 32 bits is a count, just far too many of them.
+    const bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+    if (!allDigits) return refuseText(table, text::unknownOption, digits);
+    if (!readNumber(digits, count)) return refuseText(table, text::tooManyParameters, token);
+    if (count == 0) return refuseText(table, text::unknownOption, digits);
+    if (count > sim::WARRIOR_LIMIT - stored) return refuseText(table, text::tooManyParameters, token);
+    name.clear();
+  }
+  try {
+    for (int32_t k = 0; k < count; ++k) sim::simState.warriors[stored++].sourceName = name;
+  } catch (const std::bad_alloc&) {
+    return refuse(table, text::outOfMemory);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::size_t nextToken(std::FILE* source, std::string& token) {
+  token.clear();
+  if (source == nullptr) {
+    if (parser.remaining > 0) {
+      token = *parser.cursor++;
+      --parser.remaining;
+    }
+  } else {
+    // Comment lines go whole, however long; the word after them is quoted like any other.
+    while (readWord(source, token)) {
+      if (token[0] != ';') {
+        applyQuotes(source, token);
+        break;
+      }
+      discardLine(source);
+      token.clear();
+    }
+  }
+  return token == "$" ? 0 : token.size();
+}
+
+int parseArgs(OptionTable& table, std::FILE* source) {
+  std::string token;
+  while (nextToken(source, token) != 0) {
+    const int status = token.size() > 1 && token[0] == '-' ? parseGroup(table, source, token)
+                                                           : addWarriors(table, token);
+    if (status != 0) return status;
+  }
+  return 0;
+}
+
+void printUsage(const OptionTable& table) {
+  if (parser.usagePrinted) return;
+  parser.usagePrinted = true;
+  std::fputs(text::credits, stderr);
+  std::fputs(text::usage, stderr);
+  std::fputs(text::optionsHeading, stderr);
+  int printed = 0;
+  for (const OptionSpec& row : table) {
+    if (row.description == nullptr) continue;
+    const char* mark = row.kind == OPTION_NUMBER ? text::kindNumber
+                       : row.kind == OPTION_FLAG ? text::kindFlag
+                                                 : text::kindText;
+    std::fprintf(stderr, text::usageRow, row.letter, mark, row.description);
+    if (++printed % 2 == 0) std::fputc('\n', stderr);
+  }
+  std::fputs(text::usageParameterFile, stderr);
+}
+
+int parseOptions(int argc, char** argv) {
+  options = Options{};
+  optionTable = defaultTable();
+  for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
+  parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
+
+  if (const int status = parseArgs(optionTable, nullptr); status != 0) {
+    // A -Q read before the error still chooses the exit status.
+    options.queryValue = findRow(optionTable, 'Q')->value;
+    return status;
+  }
+  for (const OptionSpec& row : optionTable)
+    if (row.target != nullptr) *row.target = row.value;
+
+  Options& o = options;
+  int result = 0;
+  auto check = [&](bool failed, const char* message) {
+    if (failed) result = refuse(optionTable, message);
+    return failed;
+  };
+  const int64_t warriors = o.WARRIORS;
+  check(o.fixedSeries != 0 && o.fixedPosition != 0, text::onlyOneFixed);
+  const bool coreRefused = check(o.CORESIZE < int64_t{o.MINDISTANCE} * warriors / 2, text::coreTooSmall);
+  if (o.MINDISTANCE == 0)
+    o.MINDISTANCE = o.MAXLENGTH;
+  else
+    check(o.MINDISTANCE < o.MAXLENGTH, text::distanceTooSmall);
+  // The placement needs room for every warrior at its distance; say so once.
+  if (!coreRefused) check(warriors >= 2 && o.CORESIZE < o.MINDISTANCE * warriors, text::coreTooSmall);
+  check(o.fixedPosition != 0 && o.fixedPosition < o.MINDISTANCE, text::positionTooSmall);
+  check(o.fixedPosition != 0 && o.fixedPosition > o.CORESIZE - o.MINDISTANCE, text::positionTooBig);
+  assembler::setRegister('W', o.WARRIORS);
+  for (int32_t s = 1; s <= o.WARRIORS; ++s) {
+    assembler::setRegister('S', s);
+    int32_t value = 0;
+    if (check(assembler::evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
+  }
+  check(o.WARRIORS == 0, text::noWarriorFile);
+  return result;
+}
 
 }  // namespace korvo::driver

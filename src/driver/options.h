@@ -1,8 +1,13 @@
 // driver/options.h - the run parameters and option flags, and the parser that
 // fills them from the command line and parameter files.
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+
+#include "messages/messages.h"
 
 namespace korvo::driver {
 
@@ -25,11 +30,45 @@ struct Options {
   int32_t fixedPosition = 0;
   int32_t sortOutput = 0;
   int32_t queryValue = -1;
-  std::string scoreFormula = "(W*W-1)/S";
+  std::string scoreFormula = msg::driver::defaultScoreFormula;
 };
 extern Options options;
 
+enum OptionKind : uint8_t { OPTION_NUMBER = 0, OPTION_FLAG = 1, OPTION_TEXT = 2 };
+
+struct OptionSpec {
+  char letter;
+  int32_t* target;          // number and flag rows
+  std::string* textTarget;  // text rows
+  int32_t min, max, value;  // value: the default until parsed
+  OptionKind kind;
+  const char* description;  // nullptr: not on the usage screen
+};
+
+// Fifteen described rows, then -Q, then an end row with no target.
+inline constexpr int OPTION_ROWS = 17;
+using OptionTable = std::array<OptionSpec, OPTION_ROWS>;
+extern OptionTable optionTable;
+
+// Only the text of -= is bounded; file names and option groups have any length.
+inline constexpr std::size_t TEXT_VALUE_LIMIT = 79;
+// A parameter file that names itself would otherwise recurse until the stack ends.
+inline constexpr int PARAMETER_FILE_DEPTH = 32;
+
+struct ParserState {
+  char** cursor = nullptr;  // next command-line argument
+  int remaining = 0;        // arguments left after the cursor
+  int depth = 0;            // parameter files open right now
+  bool usagePrinted = false;
+};
+extern ParserState parser;
+
 // Returns 0, or 2 after printing the usage screen and the error.
 int parseOptions(int argc, char** argv);
+// source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
+int parseArgs(OptionTable& table, std::FILE* source);
+// Fills token; returns its length, or 0 for "$" and for the end of the source.
+std::size_t nextToken(std::FILE* source, std::string& token);
+void printUsage(const OptionTable& table);
 
 }  // namespace korvo::driver

@@ -5,11 +5,151 @@
 
 namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
+// Usage screen. The credits are ours; the rest is read by scripts and people alike.
+inline constexpr char credits[] =
+    "korvo plays Core War: it assembles warriors written in Redcode, battles\n"
+    "them round after round in a circular core, scores the outcome for people\n"
+    "or for hill scripts, and lets you follow a battle step by step in cdb.\n\n";
+inline constexpr char usage[] =
+    "Usage:\n   korvo [options] file1 [files ..]\n"
+    "   The special file - stands for standard input\n\n";
+inline constexpr char optionsHeading[] = "Options:\n";
+inline constexpr char usageRow[] = "  -%c %s %-30s";
+inline constexpr char usageParameterFile[] = "  -@ $ Read options from file $\n";
+inline constexpr char kindNumber[] = "#";
+inline constexpr char kindFlag[] = " ";
+inline constexpr char kindText[] = "$";
+inline constexpr char rounds[] = "Rounds to play [1]";
+inline constexpr char enterDebugger[] = "Enter debugger";
+inline constexpr char coreSize[] = "Size of core [8000]";
+inline constexpr char brief[] = "Brief mode (no source listings)";
+inline constexpr char cycles[] = "Cycles until tie [80000]";
+inline constexpr char verbose[] = "Verbose assembly";
+inline constexpr char processes[] = "Max. processes [8000]";
+inline constexpr char koth[] = "Output in KotH format";
+inline constexpr char maxLength[] = "Max. warrior length [100]";
+inline constexpr char icws88[] = "Enforce ICWS'88 rules";
+inline constexpr char distance[] = "Min. warriors distance";
+inline constexpr char fixedSeries[] = "Fixed position series";
+inline constexpr char fixedPosition[] = "Fixed position of warrior #2";
+inline constexpr char sortOutput[] = "Sort result output by score";
+inline constexpr char scoreFormula[] = "Score formula $ [(W*W-1)/S]";
+inline constexpr char defaultScoreFormula[] = "(W*W-1)/S";
+// Errors while the arguments and parameter files are read.
+inline constexpr char unknownOption[] = "\nUnknown option \"%s\"\n";
+inline constexpr char badArgument[] = "\nBad argument for \"-%c\" switch\n";
+inline constexpr char outOfRange[] = "\nOption \"-%c\" value must be in the range ";
+inline constexpr char range[] = "%ld - %ld\n";
+inline constexpr char tooManyParameters[] = "\nToo many parameters \"%s\"\n";
+inline constexpr char cannotOpenParameterFile[] = "\nCannot open parameter file\n";
+inline constexpr char errorLocatedIn[] = "The error is located in \"%s\"\n";
+inline constexpr char standardInput[] = "standard input";
+inline constexpr char readingStandardInput[] =
+    "[Reading from standard input until EOF or \"$\"]\n";
+// Cross-checks once every option is known.
+inline constexpr char onlyOneFixed[] = "\nOnly one of -f and -F can be given\n";
+inline constexpr char coreTooSmall[] = "\nCore size is too small\n";
+inline constexpr char distanceTooSmall[] =
+    "\nWarrior distance cannot be smaller than warrior length\n";
+inline constexpr char positionTooSmall[] =
+    "\nPosition of warrior #2 cannot be smaller than warrior distance\n";
+inline constexpr char positionTooBig[] = "\nPosition of warrior #2 is too big\n";
+inline constexpr char badScoreFormula[] = "\nBad score formula\n";
+inline constexpr char noWarriorFile[] = "\nNo warrior file specified\n";
+// Run sequence and reports.
+inline constexpr char programHeader[] = "Program \"%s\" (length %d) by \"%s\"\n\n";
+inline constexpr char scoreLine[] = "%s by %s scores %d\n";
+inline constexpr char resultsLead[] = "  Results:";
+inline constexpr char resultsCounter[] = " %d";
+inline constexpr char resultsLosses[] = " %d\n";
+inline constexpr char twoWarriorResults[] = "Results: %d %d %d\n";
+inline constexpr char kothTwoWarriors[] = "%d %d\n%d %d\n";
+inline constexpr char kothNumber[] = "%d ";
+inline constexpr char kothLosses[] = "%d\n";
 // --- end of driver texts ---
 }  // namespace korvo::msg::driver
 
 namespace korvo::msg::assembler {
 inline constexpr char mallocFails[] = "MALLOC() fails\nProgram aborted\n";
+struct Diagnostic {  // kind 'E' error, 'W' warning; an unused code holds {}
+  char kind;
+  const char* text;
+};
+inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
+    /* 0 */ {'E', "Buffer overflow. Substitution is too complex"},
+    /* 1 */ {'E', "Bad '88 format at token '%s'"},
+    /* 2 */ {'E', "Unrecognized or improper placement of token: '%s'"},
+    /* 3 */ {'E', "Syntax error"},
+    /* 4 */ {'E', "Undefined label or symbol: '%s'"},
+    /* 5 */ {'E', "Invalid '88 format. Proper format: '%s'"},
+    /* 6 */ {'E', "Incomplete operand at instruction '%s'"},
+    /* 7 */ {'E', "Bad expression or division by zero"},
+    /* 8 */ {'E', "Missing '%s'"},
+    /* 9 */ {'E', "Recursive reference of label '%s'"},
+    /* 10 */ {'W', "Attempting to append a string to an undefined label"},
+    /* 11 */ {'E', "Too many instructions (about %s more)"},
+    /* 12 */ {'E', "Improper placement of '%s'"},
+    /* 13 */ {'W', "Ignored, extra tokens in line '%s'"},
+    /* 14 */ {'W', "No instructions"},
+    /* 15 */ {},
+    /* 16 */ {'W', "Ignored, redefinition of label '%s'"},
+    /* 17 */ {'W', "Unclosed ROF"},
+    /* 18 */ {'E', "Unopened FOR"},
+    /* 19 */ {},
+    /* 20 */ {'E', "Too many labels for a declaration (last: '%s')"},
+    /* 21 */ {'E', "Assertion in this line fails"},
+    /* 22 */ {'W', "Missing ';assert'. Warrior may not work with the current setting"},
+    /* 23 */ {'W', "Invalid ';assert' parameter"},
+    /* 24 */ {'E', "Lines generated by the source exceed the limit %d\n\tIgnoring code generation"},
+    /* 25 */ {'E', "Unable to open file '%s'"},
+    /* 26 */ {},
+    /* 27 */ {'E', "Unable to derefer and concatenate symbol '%s'"},
+    /* 28 */ {'W', "Discarding these labels: '%s'"},
+    /* 29 */ {'W', "Execution starts from outside of the program"},
+    /* 30 */ {'W', "Both opcodes ORG and END are used. Ignoring END"},
+    /* 31 */ {'E', "Unable to read file '%s'"},
+    /* 32 */ {'E', "MALLOC() fails\nProgram aborted\n"},
+    /* 33 */ {'E', "%s"},  // the argument is the whole text
+};
+inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
+inline constexpr char missingOpcode[] = "opcode";
+inline constexpr char missingModifier[] = "modifier";
+inline constexpr char missingATerm[] = "A-term";
+inline constexpr char missingBTerm[] = "B-term";
+inline constexpr char proper88Move[] = "%s [#$@<] [$@<]";
+inline constexpr char proper88Jump[] = "%s [$@<] [#$@<]";
+inline constexpr char proper88Data[] = "DAT [#<] [#<]";
+inline constexpr char errorKind[] = "Error";
+inline constexpr char warningKind[] = "Warning";
+inline constexpr char inLine[] = " in line %d: '%s'\n";
+inline constexpr char indented[] = "        %s\n";
+inline constexpr char withoutLine[] = "%s:\n";
+inline constexpr char tooManyMessages[] = "\nToo many errors or warnings.\nProgram aborted.\n";
+inline constexpr char internalError[] = "Error in %s. Line: %d\n";
+inline constexpr char unitName[] = "ASM";
+inline constexpr char sourceFile[] = "\nSource: filename '%s'\n";
+inline constexpr char sourceStdin[] = "\nSource: standard input (%s by %s)\n";
+inline constexpr char errorCount[] = "Number of errors: %d\n";
+inline constexpr char warningCount[] = "Number of warnings: %d\n";
+inline constexpr char duplicates[] = "Duplicate errors/warnings found in line %d (%d)\n";
+inline constexpr char afterPass[] = "After pass %d\n";
+inline constexpr char passHeading[] = "Instruction (physical line, instr):\n\n";
+inline constexpr char passLine[] = "(%5d) %s\n";
+inline constexpr char endOfPass[] = "\n***END*OF*PASS***\n\n";
+inline constexpr char labelReferences[] = "Label references:\n";
+inline constexpr char groupLabels[] = "Group label(s):\n";
+inline constexpr char noNames[] = "<NONE>\n";
+inline constexpr char reference[] = "Reference:\n";
+inline constexpr char labelKind[] = "(LABEL):";
+inline constexpr char counterKind[] = "(STACK):";
+inline constexpr char textKind[] = "(TEXT):";
+inline constexpr char chartValue[] = "%5d\n\n";
+inline constexpr char endOfChart[] = "***END*OF*CHART***\n\n";
+inline constexpr char parameterChecking[] = "Parameter checking:\n";
+inline constexpr char forParameter[] = "Current parameter for FOR: %s\n";
+inline constexpr char assertParameter[] = "Current parameter for ';assert': %s\n";
+inline constexpr char unknownName[] = "Unknown";
+inline constexpr char anonymousAuthor[] = "Anonymous";
 // --- end of assembler texts ---
 }  // namespace korvo::msg::assembler
 
@@ -33,5 +173,110 @@ inline constexpr char cannotPlace[] = "\nCore size is too small to place the war
 }  // namespace korvo::msg::sim
 
 namespace korvo::msg::cdb {
+// Listing lines and edit prefixes of the three views.
+inline constexpr char processLine[] = "%-4d->%05d   %s\n";
+inline constexpr char warriorLine[] = "#%-2d:  %05d   %s\n";
+inline constexpr char corePrefix[] = "%05d   ";
+inline constexpr char processPrefix[] = "%-4d->%05d   ";
+inline constexpr char warriorPrefix[] = "#%-2d:  %05d   ";
+inline constexpr char fillWith[] = "Fill with: ";
+// The registers display.
+inline constexpr char roundLine[] = "Round %-3d of %-10d Cycle %ld\n";
+inline constexpr char executingLine[] = "Currently executing warrior %d: %-30s\n";
+inline constexpr char processesLine[] = "Processes active %-6d Process queue:\n";
+inline constexpr char queueEllipsisStart[] = ".. ";
+inline constexpr char queueEntry[] = "%d ";
+inline constexpr char queueArrow[] = "[%d]-> ";
+inline constexpr char queueEllipsisEnd[] = "..";
+inline constexpr char otherWarriorLine[] = "Other warrior: %-30s\n";
+inline constexpr char warriorSummary[] = "Warrior %d: %s at address [%d] has %d active process%s\n";
+inline constexpr char pluralEs[] = "es";
+inline constexpr char aliveLine[] = "%d of %d warriors are alive\n";
+// The command summary, shown by help through the pager.
+inline constexpr const char* helpLines[] = {
+    "Command groups:\n",
+    "Executing:    continue execute  go       quit     skip     step     thread\n",
+    "Listing:      list     search\n",
+    "Tracing:      trace    untrace  moveable\n",
+    "Editing:      edit     fill\n",
+    "Information:  help     progress registers\n",
+    "Macro:        calc     echo     if       macro    reset\n",
+    "Display:      clear\n",
+    "Others:       pqueue   wqueue   pspace   shell    write\n",
+    "\n",
+    "Command description, shortest abbreviation in ():\n",
+    "(ca)lc expr1[,expr2]   calculate expression(s) and echo result(s)\n",
+    "(cl)ear                clear cdb screen\n",
+    "(c)ontinue *           exit cdb and finish simulation\n",
+    "(ec)ho string          print string (for commenting macros)\n",
+    "(e)dit [range]         edit core addresses\n",
+    "(e(x))ecute [address]  reset process queue to [address] and step\n",
+    "(f)ill [range]         fill core addresses with instruction\n",
+    "(g)o *                 execute until next trace\n",
+    "(h)elp                 show this command summary\n",
+    "(if) expression        execute next command in chain if expression is not 0\n",
+    "(l)ist [range]         list core addresses\n",
+    "(m)acro [name][,file]  execute macro [name] (from [file], [user]=keyboard)\n",
+    "(m)acro                list macros\n",
+    "(mo)veable on|off      enable/disable copying debug info\n",
+    "(pq)ueue [1|2|off]     enter/exit process queue debug mode\n",
+    "(p)rogress             show result of simulation so far\n",
+    "(q)uit                 quit program\n",
+    "(r)egisters            show simulator state\n",
+    "(res)et                terminate macro/command chain processing\n",
+    "(se)arch pattern       search for wildcarded pattern in core\n",
+    "(sh)ell [command]      execute OS command\n",
+    "(sk)ip [count]         execute [count] steps silently\n",
+    "(s)tep *               execute next queued instruction\n",
+    "(th)read *             step through current thread\n",
+    "(t)race [range]        set trace of core addresses\n",
+    "(u)ntrace [range]      clear trace of core addresses\n",
+    "(w)rite logfile        write all following output to logfile\n",
+    "(w)rite                close logfile\n",
+    "(wq)ueue [off]         enter/exit warrior queue debug mode\n",
+    "* [address]            set PC to [address], then continue|go|..\n",
+    "range: { e | e,e | e, | ,e | , }\n",
+    "    e: { [0-9]* | . | $ | A | B | PC | PC1 | PC2 | LINES |\n",
+    "         +e | -e | e+e | e-e | e*e | e/e | e%e | !e | e==e | e!=e |\n",
+    "         e<e | e>e | e<=e | e>=e | e&&e | e||e | [C-Z] | [C-Z]=e | (e) }\n",
+    "macro definition: macro-name=command-chain\n",
+    "command-chain: link[~link]*        link: command | !! | ![e]\n",
+    "!!: loop start, ![e]: loop end, e: iterations\n",
+};
+// The command interpreter.
+inline constexpr char prompt[] = "(cdb) ";
+inline constexpr char exitingCdb[] = "Exiting cdb to finish simulation\n";
+inline constexpr char badArgument[] = "Bad argument \"%s\"\n";
+inline constexpr char calcOne[] = "%ld\n";
+inline constexpr char calcTwo[] = "%ld,%ld\n";
+inline constexpr char clearScreen[] = "\x1b[;H\x1b[2J";
+inline constexpr char echoLine[] = "%s\n";
+inline constexpr char executeUsage[] = "Usage: execute [address]\n";
+inline constexpr char codeDefine[] = "#define %s_H %d\n";
+inline constexpr char moveableUsage[] = "Usage: moveable on|off\n";
+inline constexpr char skipUsage[] = "Usage: skip [count]\n";
+inline constexpr char writeUsage[] = "Usage: write logfile\n";
+inline constexpr char closingLogfile[] = "Closing logfile\n";
+inline constexpr char cannotOpenLogfile[] = "Cannot open logfile\n";
+inline constexpr char openingLogfile[] = "Opening logfile\n";
+inline constexpr char unknownCommand[] = "Unknown command \"%s\"\n";
+inline constexpr char writeError[] = "Write error - disk full?\n";
+inline constexpr char pagePrompt[] = " RET for more, q to quit, a for all ";
+inline constexpr char pageQuit[] = "\n";
+// Command input, chains, loops and macros.
+inline constexpr char eofReading[] = "EOF reading command input\n";
+inline constexpr char eofCommand[] = "con";
+inline constexpr char expansionTooLong[] = "Macro string expansion too long\n";
+inline constexpr char loopNesting[] = "Maximum loop nesting exceeded\n";
+inline constexpr char badRepeatCount[] = "Bad repeat count expression\n";
+inline constexpr char defaultMacroFile[] = "korvo.mac";
+inline constexpr char keyboardMacroFile[] = "user";
+inline constexpr char keyboardMacros[] = "[\".\" by itself ends keyboard input]\n";
+inline constexpr char cannotOpenMacroFile[] = "Cannot open macro file \"%s\"\n";
+inline constexpr char tooManyMacros[] = "Maximum number of macros exceeded\n";
+inline constexpr char macroNoMemory[] = "Out of memory allocating macro memory\n";
+inline constexpr char macroTooLongBody[] = " echo Macro %s is too long (>= %d chars)~reset";
+inline constexpr char unknownMacro[] = "Unknown macro \"%s\"\n";
+inline constexpr char macroListLine[] = "%s\n";
 // --- end of debugger texts ---
 }  // namespace korvo::msg::cdb

@@ -1,0 +1,84 @@
+// fuzz/common.cpp - scratch folder, redirection and state reset for the targets.
+#include "common.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "asm/evaluate.h"
+#include "cdb/debugger.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "sim/simulate.h"
+
+namespace korvo::fuzz {
+
+namespace {
+
+std::string folder;
+
+void removeFolder() {
+  std::error_code ignored;
+  if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+const std::string& scratchDir() {
+  if (!folder.empty()) return folder;
+  char name[] = "/tmp/korvo-fuzz-XXXXXX";
+  if (mkdtemp(name) == nullptr || chdir(name) != 0) {
+    std::perror("scratch folder");
+    std::abort();
+  }
+  folder = name;
+  std::atexit(removeFolder);
+  redirectStdin(writeScratch("empty-input", nullptr, 0));
+  return folder;
+}
+
+std::string writeScratch(const char* name, const uint8_t* data, size_t size) {
+  std::string path = scratchDir() + "/" + name;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size) ||
+      std::fclose(file) != 0) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+  return path;
+}
+
+void redirectStdin(const std::string& path) {
+  if (std::freopen(path.c_str(), "rb", stdin) == nullptr) {
+    std::perror(path.c_str());
+    std::abort();
+  }
+}
+
+std::string confined(const uint8_t* data, size_t size) {
+  std::string text(reinterpret_cast<const char*>(data), size);
+  for (char& c : text) {
+    if (c == '/') c = '_';
+  }
+  return text;
+}
+
+void resetAll() {
+  driver::options = driver::Options{};
+  driver::runStatus = 0;
+  sim::simState = sim::SimState{};
+  if (cdb::cdbState.logFile != nullptr) std::fclose(cdb::cdbState.logFile);
+  cdb::cdbState = cdb::CdbState{};
+  assembler::clearRegisters();
+}
+
+uint32_t inputHash(const uint8_t* data, size_t size) {
+  uint32_t hash = 2166136261u;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return hash;
+}
+
+}  // namespace korvo::fuzz

@@ -1,0 +1,28 @@
+// finish: the code, or the query status, reaches the parent unchanged but for
+// what the system keeps of it (its low 8 bits).
+#include <gtest/gtest.h>
+
+#include "driver/options.h"
+#include "driver/run.h"
+
+using namespace korvo::driver;
+
+TEST(Finish, ExitStatusSeenByTheParent) {
+  struct Case {
+    int code;
+    int32_t query;
+    int seen;
+  };
+  const Case cases[] = {
+      {EXIT_NORMAL, -1, 0},   {EXIT_ASSEMBLY, -1, 3}, {EXIT_QUIT, -1, 4},
+      {EXIT_FATAL, -1, 255},  {EXIT_NO_MEMORY, -1, 254},
+      {EXIT_FATAL, 1000, 80}, {EXIT_QUIT, 1001, 1},   {EXIT_NORMAL, 1002, 801 % 256},
+      {EXIT_ASSEMBLY, 0, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code " << c.code << " -Q " << c.query);
+    options = Options{};
+    options.queryValue = c.query;
+    EXPECT_EXIT(finish(c.code), testing::ExitedWithCode(c.seen), "");
+  }
+}
