@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "helpers.h"
 #include "reference.h"
+#include "cdb/debugger.h"
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
@@ -162,34 +164,77 @@ TEST_F(Rounds, CertainTiesMayEndEarlyWithTheSameCounters) {
   EXPECT_LT(simState.instructionsExecuted, 2 * 2 * 40000);
 }
 
-TEST_F(Rounds, DebuggerNoticesAtDeathsAndRoundEnds) {
-  struct Case {
-    const char* what;
-    std::vector<std::vector<Instruction>> warriors;
-    std::string notice;  // the skeleton debugger prints it and returns 0
-  };
-  const Case cases[] = {
-      {"a death among three", {{dat}, {imp}, {imp}}, "Warrior 0: W0 terminated\n"},
-      {"a death among two ends the round", {{imp}, {dat}}, "Warrior 1: W1 terminated - End of round 1\n"},
-      {"a tie", {{imp}, {imp}}, "End of round 1\n"},
-      {"one warrior that dies", {{dat}}, "End of round 1\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testing_sim::resetAll();
-    options.fixedSeries = 1;
-    options.MAXCYCLES = 50;
-    for (size_t i = 0; i < c.warriors.size(); ++i) {
-      const char name[] = {'W', char('0' + i), '\0'};
-      setWarrior(int(i), c.warriors[i], 0, name);
-    }
-    simState.debugMode = 1;
-    simState.moveable = 0;
-    ::testing::internal::CaptureStdout();
-    simulate();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.notice);
-    EXPECT_EQ(simState.moveable, 0);  // only a quiet start forces it on
-  }
+// Runs simulate with the debugger reading `commands`; returns its screen.
+std::string debugged(const char* commands) {
+  korvo::cdb::cdbState = korvo::cdb::CdbState{};
+  std::FILE* input = std::tmpfile();
+  std::FILE* screen = std::tmpfile();
+  std::fputs(commands, input);
+  std::rewind(input);
+  korvo::cdb::cdbState.input = input;
+  korvo::cdb::cdbState.output = screen;
+  simulate();
+  std::string text;
+  std::rewind(screen);
+  for (int c; (c = std::fgetc(screen)) != EOF;) text += char(c);
+  std::fclose(input);
+  std::fclose(screen);
+  korvo::cdb::cdbState = korvo::cdb::CdbState{};
+  return text;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(Rounds, DebuggerStopsAtDeathsAndRoundEnds) {
+  // Among three the first death stops with its own notice; the death that
+  // leaves one survivor stops once, as the end of the round.
+  setWarrior(0, {dat}, 0, "first");
+  setWarrior(1, {pass, pass, pass, dat}, 0, "second");
+  setWarrior(2, {imp}, 0, "third");
+  simState.debugMode = 1;
+  const std::string screen = debugged("go\ngo\ngo\n");
+  const size_t death = screen.find("Warrior 0: first terminated\n");
+  const size_t end = screen.find("Warrior 1: second terminated - End of round 1\n");
+  ASSERT_NE(death, std::string::npos) << screen;
+  ASSERT_NE(end, std::string::npos) << screen;
+  EXPECT_LT(death, end);
+  EXPECT_EQ(count(screen, "terminated"), 2u);
+  EXPECT_EQ(scores(2, 5), (std::vector<int32_t>{1, 0, 0, 0, 0}));
+}
+
+TEST_F(Rounds, DebuggerEndsATieOrALoneWarriorsRound) {
+  setWarrior(0, {dat});
+  simState.debugMode = 1;
+  simState.moveable = 0;
+  EXPECT_EQ(count(debugged("go\n"), "End of round 1\n"), 1u);
+  EXPECT_EQ(simState.moveable, 0);  // only a quiet start forces it on
+}
+
+TEST_F(Rounds, ProgramCounterSetInTheDebuggerRunsNow) {
+  // Entered before the first instruction; continuing at 1 runs the imp
+  // instead of the DAT at the start.
+  setWarrior(0, {dat, imp});
+  options.enterDebugger = 1;
+  options.MAXCYCLES = 100;
+  debugged("continue 1\n");
+  EXPECT_EQ(scores(0, 2), (std::vector<int32_t>{1, 0}));
+  EXPECT_EQ(simState.debugMode, 0);
+  EXPECT_EQ(simState.instructionsExecuted, 100);
+}
+
+TEST_F(Rounds, TracedCellStopsWhenWatching) {
+  setWarrior(0, {imp, cell("MOV.I $0, $1 T")}, 1);
+  simState.debugMode = 1;
+  options.MAXCYCLES = 5;
+  // The stop comes before the traced cell runs, which the debugger shows.
+  const std::string screen = debugged("continue\n");
+  EXPECT_EQ(count(screen, "(cdb) "), 1u) << screen;
+  EXPECT_NE(screen.find("00001   MOV.I  $     0, $     1    T"), std::string::npos) << screen;
+  EXPECT_EQ(simState.instructionsExecuted, 5);
 }
 
 TEST_F(Rounds, QuietStartForcesMoveableOn) {
@@ -198,18 +243,6 @@ TEST_F(Rounds, QuietStartForcesMoveableOn) {
   options.MAXCYCLES = 5;
   simulate();
   EXPECT_EQ(simState.moveable, 1);
-}
-
-TEST_F(Rounds, TracedCellStopsInWatchedMode) {
-  // The stop happens before the instruction, with the process taken off.
-  setWarrior(0, {cell("MOV.I $0, $1 T")});
-  simState.debugMode = 1;
-  options.MAXCYCLES = 5;
-  ::testing::internal::CaptureStdout();
-  simulate();
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(simState.debugMode, 0);  // the skeleton debugger handed back 0
-  EXPECT_EQ(simState.instructionsExecuted, 5);
 }
 
 using RoundsDeathTest = Rounds;
