@@ -3,7 +3,9 @@
 #include "driver/options.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "asm/evaluate.h"
 #include "sim/simulate.h"
@@ -139,6 +141,9 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   if (fromStandardInput) {
     std::fputs(text::readingStandardInput, stderr);
   } else {
+    // A folder opens like a file here and then reads as empty: refuse it.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored)) return refuse(table, text::cannotOpenParameterFile);
     stream = std::fopen(name.c_str(), "r");
     if (stream == nullptr) return refuse(table, text::cannotOpenParameterFile);
   }
