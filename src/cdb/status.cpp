@@ -98,9 +98,9 @@ void showRegisters() {
   }
 }
 
-// The report is the players' own and is not routed: prefixes do not silence it.
+// The report is not routed through cdbPrint: prefixes do not silence it.
 void showProgress() {
-  driver::printResults(stdout);
+  driver::printResults(screenStream());
   if (cdbState.logFile != nullptr) driver::printResults(cdbState.logFile);
 }
 

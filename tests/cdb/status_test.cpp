@@ -1,14 +1,17 @@
-// The registers display on a stopped battle.
+// The registers display, progress and the paged help on a stopped battle.
 #include <string>
 #include <vector>
 
 #include "cdb/debugger.h"
+#include "driver/results.h"
 #include "views_fixture.h"
 
 namespace korvo::cdb::testing {
 namespace {
 
 using sim::simState;
+
+const char* const pagePrompt = " RET for more, q to quit, a for all ";
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -139,6 +142,75 @@ TEST_F(Registers, CyclesRoundUpAndNeverDivideByZero) {
     EXPECT_EQ(first.substr(first.find("Cycle")), c.cycle);
   }
 }
+
+TEST_F(Registers, PrefixSendsTheDisplayToTheLogOnly) {
+  cdbState.logFile = scratchFile();
+  cdbState.outputMode = 1;
+  setQueue(0, {100}, 50);
+  EXPECT_EQ(output([] { showRegisters(); }), "");
+  EXPECT_EQ(contents(cdbState.logFile),
+            "Round 1   of 1          Cycle 0\n"
+            "Currently executing warrior 0: W0                            \n"
+            "Processes active 1      Process queue:\n"
+            "[100]-> \n");
+  cdbState.logFile = nullptr;
+}
+
+TEST_F(Registers, ProgressIgnoresPrefixesAndCopiesToTheLog) {
+  std::FILE* alone = scratchFile();
+  driver::printResults(alone);
+  const std::string report = contents(alone);
+  ASSERT_NE(report, "");
+  cdbState.logFile = scratchFile();
+  for (int mode : {0, 1, 2}) {
+    SCOPED_TRACE(mode);
+    cdbState.outputMode = mode;
+    EXPECT_EQ(output([] { showProgress(); }), report);
+  }
+  EXPECT_EQ(contents(cdbState.logFile), report + report + report);
+  cdbState.logFile = nullptr;
+}
+
+class Help : public StoppedBattle {};
+
+TEST_F(Help, PagesWithReturnAllAndQuit) {
+  const struct { const char* answers; int prompts; int lines; } cases[] = {
+      {"\n\n", 2, 48},
+      {"a\n", 1, 48},
+      {"q\n", 1, 22 + 1},  // the newline that ends it
+      {"x\nQ\n", 2, 45 + 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    cdbState = CdbState{};
+    feedInput(c.answers);
+    std::string shown = output([] { showHelp(); });
+    int prompts = 0;
+    for (size_t at = shown.find(pagePrompt); at != std::string::npos;
+         at = shown.find(pagePrompt, at + 1))
+      ++prompts;
+    EXPECT_EQ(prompts, c.prompts);
+    EXPECT_EQ(countLines(shown), c.lines);
+    EXPECT_EQ(shown.find("Command groups:\n"), 0u);
+    // 22 lines stand before the first prompt.
+    std::vector<std::string> lines = linesOf(shown);
+    ASSERT_GE(lines.size(), 23u);
+    EXPECT_EQ(lines[21], "(l)ist [range]         list core addresses\n");
+    EXPECT_EQ(lines[22].substr(0, std::string(pagePrompt).size()), pagePrompt);
+  }
+  cdbState = CdbState{};
+  feedInput("\n\n");
+  std::vector<std::string> lines = linesOf(output([] { showHelp(); }));
+  EXPECT_EQ(lines.back(), "!!: loop start, ![e]: loop end, e: iterations\n");
+  EXPECT_EQ(lines[lines.size() - 7], "range: { e | e,e | e, | ,e | , }\n");
+}
+
+TEST_F(Help, NoPagesUnderAPrefix) {
+  cdbState.outputMode = 2;
+  feedInput("q\n");
+  EXPECT_EQ(output([] { showHelp(); }), "");
+}
+
 
 }  // namespace
 }  // namespace korvo::cdb::testing

@@ -1,10 +1,11 @@
 // tests/cdb/views_fixture.h - a stopped battle built by hand for the view,
 // core command and status tests: a core, warriors with queues in the shared
-// buffer, the debugger's view, captured output and scripted input.
+// buffer, the debugger's view, screen output and input in scratch files.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ class StoppedBattle : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (std::freopen("/dev/null", "r", stdin) == nullptr) ADD_FAILURE() << "stdin";
     cdbState = CdbState{};
+    for (std::FILE* f : files) std::fclose(f);
   }
 
   // Warrior 0 is current; every queue is empty until setQueue fills it.
@@ -91,22 +92,40 @@ class StoppedBattle : public ::testing::Test {
 
   // What the debugger reads as answers and commands, as if typed.
   void feedInput(const std::string& text) {
-    std::string path = ::testing::TempDir() + "korvo_cdb_input.txt";
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
+    std::FILE* f = scratchFile();
     std::fputs(text.c_str(), f);
-    std::fclose(f);
-    ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
+    std::rewind(f);
+    cdbState.input = f;
   }
 
+  // What the debugger shows on the screen while run runs.
   template <class F>
   std::string output(F&& run) {
-    std::fflush(stdout);
-    ::testing::internal::CaptureStdout();
+    std::FILE* f = scratchFile();
+    std::FILE* saved = cdbState.output;
+    cdbState.output = f;
     run();
-    std::fflush(stdout);
-    return ::testing::internal::GetCapturedStdout();
+    if (cdbState.output == f) cdbState.output = saved;
+    return contents(f);
   }
+
+  std::FILE* scratchFile() {
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr) throw std::runtime_error("no scratch file");
+    files.push_back(f);
+    return f;
+  }
+
+  static std::string contents(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+    return text;
+  }
+
+ private:
+  std::vector<std::FILE*> files;
 };
 
 inline int countLines(const std::string& text) {

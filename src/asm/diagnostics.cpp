@@ -1,0 +1,131 @@
+// asm/diagnostics.cpp - report, the distinct-message table, summary and listings.
+#include "asm/diagnostics.h"
+
+#include <cstdio>
+
+#include "driver/run.h"
+#include "messages/messages.h"
+
+namespace korvo::assembler {
+
+namespace text = msg::assembler;
+
+void outOfMemory() {
+  releaseSymbolTable();
+  std::fputs(text::mallocFails, stderr);
+  driver::finish(driver::EXIT_NO_MEMORY);
+}
+
+void internalError() {
+  std::printf(text::internalError, text::unitName, 828);
+  driver::finish(driver::EXIT_ASSEMBLY);
+}
+
+void resetDiagnostics() {
+  asmState.errorCount = 0;
+  asmState.warningCount = 0;
+  asmState.distinctCount = 0;
+}
+
+void report(int code, const LineNode* line, const char* argument) {
+  driver::runStatus = 3;
+  if (code == MSG_NO_MEMORY) outOfMemory();
+  const text::Diagnostic& entry = text::diagnostics[code];
+  char composed[256];
+  if (code == MSG_LIMIT) {
+    std::snprintf(composed, sizeof composed, entry.text, MAXGENERATED);
+  } else {
+    std::snprintf(composed, sizeof composed, entry.text, argument);
+  }
+  bool error = entry.kind == 'E';
+  if (error) {
+    ++asmState.errorCount;
+  } else {
+    ++asmState.warningCount;
+  }
+  const char* kind = error ? text::errorKind : text::warningKind;
+  if (line) {
+    if (!line->source) internalError();
+    uint32_t number = line->source->lineNumber;
+    for (int i = 0; i < asmState.distinctCount; ++i) {
+      DistinctEntry& seen = asmState.distinct[i];
+      if (seen.code == static_cast<uint32_t>(code) && seen.lineNumber == number) {
+        ++seen.repeats;
+        return;
+      }
+    }
+    std::fputs(kind, stderr);
+    std::fprintf(stderr, text::inLine, static_cast<int>(number), line->source->text.c_str());
+    std::fprintf(stderr, text::indented, composed);
+    asmState.distinct[asmState.distinctCount++] = {static_cast<uint32_t>(code), number, 1};
+    if (asmState.distinctCount == MAXDISTINCT) {
+      std::fputs(text::tooManyMessages, stderr);
+      driver::finish(driver::EXIT_ASSEMBLY);
+    }
+  } else {
+    std::fprintf(stderr, text::withoutLine, kind);
+    std::fprintf(stderr, text::indented, composed);
+  }
+}
+
+void printSummary(const char* sourceName, const char* name, const char* author) {
+  bool any = asmState.errorCount + asmState.warningCount > 0;
+  if (any) {
+    if (sourceName[0] != 0) {
+      std::fprintf(stderr, text::sourceFile, sourceName);
+    } else {
+      std::fprintf(stderr, text::sourceStdin, name, author);
+    }
+  }
+  if (asmState.errorCount > 0) std::fprintf(stderr, text::errorCount, asmState.errorCount);
+  if (asmState.warningCount > 0) std::fprintf(stderr, text::warningCount, asmState.warningCount);
+  for (int i = asmState.distinctCount; i-- > 0;) {
+    const DistinctEntry& seen = asmState.distinct[i];
+    if (seen.repeats > 1)
+      std::fprintf(stderr, text::duplicates, static_cast<int>(seen.lineNumber),
+                   static_cast<int>(seen.repeats));
+  }
+  asmState.distinctCount = 0;
+  if (any) std::fputs("\n", stderr);
+}
+
+void listPass(const LineNode* list) {
+  std::fprintf(stderr, text::afterPass, asmState.passNumber);
+  std::fputs(text::passHeading, stderr);
+  for (const LineNode* node = list; node; node = node->next.get())
+    std::fprintf(stderr, text::passLine, node->source ? static_cast<int>(node->source->lineNumber) : 0,
+                 node->text.c_str());
+  std::fputs(text::endOfPass, stderr);
+}
+
+void listSymbols() {
+  std::fputs(text::labelReferences, stderr);
+  for (const Symbol* symbol = asmState.symbols.get(); symbol; symbol = symbol->next.get()) {
+    std::fputs(text::groupLabels, stderr);
+    if (!symbol->names) {
+      std::fputs(text::noNames, stderr);
+    } else {
+      for (const SymbolName* n = symbol->names.get(); n; n = n->next.get()) {
+        std::fputs(n->name.c_str(), stderr);
+        std::fputs(" ", stderr);
+      }
+      std::fputs("\n", stderr);
+    }
+    std::fputs(text::reference, stderr);
+    if (symbol->kind == SYMBOL_TEXT) {
+      std::fputs(text::textKind, stderr);
+      std::fputs("\n", stderr);
+      for (const LineNode* line = symbol->text.get(); line; line = line->next.get()) {
+        std::fputs(line->text.c_str(), stderr);
+        std::fputs("\n", stderr);
+      }
+      std::fputs("\n", stderr);
+    } else {
+      std::fputs(symbol->kind == SYMBOL_LABEL ? text::labelKind : text::counterKind, stderr);
+      std::fprintf(stderr, text::chartValue, symbol->value);
+    }
+  }
+  std::fputs(text::endOfChart, stderr);
+}
+
+}  // namespace korvo::assembler

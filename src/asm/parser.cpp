@@ -1,0 +1,284 @@
+// asm/parser.cpp - the instruction parser's state table and encoder.
+#include "asm/parser.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "asm/diagnostics.h"
+#include "asm/scanner.h"
+#include "asm/state.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "messages/messages.h"
+
+namespace korvo::assembler {
+
+using sim::Instruction;
+namespace text = msg::assembler;
+
+namespace {
+
+bool clearsFilled(int state) {
+  return state == STATE_OPCODE || state == STATE_AFTER_OPCODE || state == STATE_MODIFIER ||
+         state == STATE_AFTER_MODIFIER || state == STATE_AFTER_COMMA;
+}
+
+// Appends to the operand text of state; false (after the message) when it would
+// pass 255 characters.
+bool appendOperand(int state, const char* token, bool space) {
+  char* operand = state == STATE_A_OPERAND ? asmState.aOperandText : asmState.bOperandText;
+  size_t length = std::strlen(operand), add = std::strlen(token) + (space ? 1 : 0);
+  if (length + add > TEXT_LIMIT) {
+    report(MSG_OVERFLOW, asmState.currentLine);
+    return false;
+  }
+  appendText(operand, token);
+  if (space) appendText(operand, " ");
+  asmState.operandFilled = true;
+  return true;
+}
+
+void missing(const char* what) { report(MSG_MISSING, asmState.currentLine, what); }
+void improper(const char* token) { report(MSG_IMPROPER, asmState.currentLine, token); }
+
+// The default modifier for an opcode from the modes (after one-operand completion).
+uint8_t defaultModifier(int opcode, int aMode, int bMode) {
+  switch (opcode) {
+    case sim::OP_MOV: case sim::OP_CMP:
+      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB
+             : bMode == sim::MODE_IMMEDIATE ? sim::MOD_B : sim::MOD_I;
+    case sim::OP_ADD: case sim::OP_SUB: case sim::OP_MUL: case sim::OP_DIV: case sim::OP_MOD:
+      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB
+             : bMode == sim::MODE_IMMEDIATE ? sim::MOD_B : sim::MOD_F;
+    case sim::OP_SLT:
+      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB : sim::MOD_B;
+    case sim::OP_DAT:
+      return sim::MOD_F;
+    default:  // JMP JMZ JMN DJN SPL
+      return sim::MOD_B;
+  }
+}
+
+void check88(const Instruction& ins) {
+  const char* name = sim::opcodeNames[asmState.currentOpcode];
+  char proper[256];
+  switch (asmState.currentOpcode) {
+    case sim::OP_MOV: case sim::OP_ADD: case sim::OP_SUB: case sim::OP_CMP:
+      if (ins.bMode == sim::MODE_IMMEDIATE) {
+        std::snprintf(proper, sizeof proper, text::proper88Move, name);
+        report(MSG_INVALID_88, asmState.currentLine, proper);
+      }
+      break;
+    case sim::OP_MUL: case sim::OP_DIV: case sim::OP_MOD:
+      report(MSG_BAD_88, asmState.currentLine, name);
+      break;
+    case sim::OP_JMZ: case sim::OP_JMN: case sim::OP_DJN: case sim::OP_SPL: case sim::OP_JMP:
+      if (ins.aMode == sim::MODE_IMMEDIATE) {
+        std::snprintf(proper, sizeof proper, text::proper88Jump, name);
+        report(MSG_INVALID_88, asmState.currentLine, proper);
+      }
+      break;
+    case sim::OP_DAT: {
+      auto allowed = [](int mode) {
+        return mode == sim::MODE_IMMEDIATE || mode == sim::MODE_PREDECREMENT;
+      };
+      if (!allowed(ins.aMode) || !allowed(ins.bMode))
+        report(MSG_INVALID_88, asmState.currentLine, text::proper88Data);
+      break;
+    }
+    default:
+      break;
+  }
+  if (asmState.currentModifier != 7) report(MSG_BAD_88, asmState.currentLine, ".");
+  if (ins.aMode == sim::MODE_POSTINCREMENT || ins.bMode == sim::MODE_POSTINCREMENT)
+    report(MSG_BAD_88, asmState.currentLine, ">");
+}
+
+// The symbol rule; returns the state the rest of the text goes on in, or -1
+// when a message ended the parse of this text.
+int symbolRule(const char* token, int state, Instruction& ins) {
+  Symbol* symbol = findSymbol(token);
+  if (!symbol) {
+    if (token[1] != 0) {
+      report(MSG_UNDEFINED, asmState.currentLine, token);
+      return -1;
+    }
+    if (state == STATE_A_OPERAND || state == STATE_B_OPERAND)
+      return appendOperand(state, token, false) ? state : -1;
+    return state == STATE_AFTER_COMMA ? STATE_B_OPERAND + 100 : STATE_A_OPERAND + 100;
+  }
+  if (symbol->busy) {
+    report(MSG_RECURSIVE, asmState.currentLine, token);
+    return -1;
+  }
+  char number[32];
+  const char* inner;
+  if (symbol->kind == SYMBOL_TEXT) {
+    if (!symbol->text) internalError();
+    inner = symbol->text->text.c_str();
+  } else {
+    bool absolute = state == STATE_B_OPERAND && asmState.currentOpcode > 13;
+    int64_t value = absolute ? symbol->value
+                             : static_cast<int64_t>(symbol->value) - asmState.instrCounter;
+    std::snprintf(number, sizeof number, "%lld", static_cast<long long>(value));
+    inner = number;
+  }
+  // Forward references to EQU texts are resolved here, one text inside the
+  // other; the same nesting limit as in pass 1 keeps a long chain off the stack.
+  if (asmState.parseDepth >= TEXT_NESTING_LIMIT) {
+    report(MSG_OVERFLOW, asmState.currentLine);
+    return -1;
+  }
+  symbol->busy = 1;
+  ++asmState.parseDepth;
+  parseTokens(inner, state, ins);
+  --asmState.parseDepth;
+  symbol->busy = 0;
+  return state == STATE_B_OPERAND ? STATE_B_OPERAND : asmState.lastState;
+}
+
+}  // namespace
+
+int32_t normalize(int64_t value) {
+  int64_t size = driver::options.CORESIZE;
+  int64_t r = value % size;
+  if (r < 0) r += size;
+  return static_cast<int32_t>(r);
+}
+
+void parseTokens(const char* text, int state, Instruction& ins) {
+  uint8_t pos = 0;
+  char token[256];
+  asmState.lastState = state;
+  for (;;) {
+    asmState.lastState = state;
+    if (clearsFilled(state)) asmState.operandFilled = false;
+    uint8_t tokenStart = pos;
+    TokenKind kind = scanToken(text, pos, token);
+    bool reread = false;
+    if (kind == TOKEN_END) {
+      if (state == STATE_OPCODE) missing(text::missingOpcode);
+      return;
+    }
+    switch (state) {
+      case STATE_OPCODE:
+        if (kind != TOKEN_IDENT) {
+          missing(text::missingOpcode);
+          return;
+        }
+        upcase(token);
+        asmState.currentOpcode = wordIndex(token, sim::opcodeNames);
+        state = asmState.currentOpcode <= 13 ? STATE_AFTER_OPCODE : STATE_B_OPERAND;
+        break;
+      case STATE_MODIFIER:
+        if (kind != TOKEN_IDENT) {
+          missing(text::missingModifier);
+          return;
+        }
+        upcase(token);
+        asmState.currentModifier = wordIndex(token, sim::modifierNames);
+        if (asmState.currentModifier == 7) {
+          missing(text::missingModifier);
+          return;
+        }
+        state = STATE_AFTER_MODIFIER;
+        break;
+      case STATE_AFTER_OPCODE:
+      case STATE_AFTER_MODIFIER:
+      case STATE_AFTER_COMMA: {
+        bool afterComma = state == STATE_AFTER_COMMA;
+        int operand = afterComma ? STATE_B_OPERAND : STATE_A_OPERAND;
+        if (kind == TOKEN_IDENT) {
+          int next = symbolRule(token, state, ins);
+          if (next < 0) return;
+          if (next >= 100) {
+            state = next - 100;
+            reread = true;
+          } else {
+            state = next;
+          }
+        } else if (kind == TOKEN_MODE) {
+          uint8_t mode = charIndex(token[0], sim::modeChars);
+          if (afterComma) {
+            ins.bMode = mode;
+          } else {
+            ins.aMode = mode;
+          }
+          state = operand;
+        } else if (kind == TOKEN_DOT && state == STATE_AFTER_OPCODE) {
+          state = STATE_MODIFIER;
+        } else if (kind == TOKEN_OPERATOR || kind == TOKEN_NUMBER) {
+          state = operand;
+          reread = true;
+        } else if (state == STATE_AFTER_OPCODE) {
+          improper(token);
+          return;
+        } else {
+          missing(afterComma ? text::missingBTerm : text::missingATerm);
+          return;
+        }
+        break;
+      }
+      case STATE_A_OPERAND:
+      case STATE_B_OPERAND:
+        if (kind == TOKEN_IDENT) {
+          int next = symbolRule(token, state, ins);
+          if (next < 0) return;
+          state = next;
+        } else if (kind == TOKEN_MODE && (token[0] == '<' || token[0] == '>')) {
+          appendOperand(state, token, false);
+        } else if (kind == TOKEN_OPERATOR) {
+          appendOperand(state, token, false);
+        } else if (kind == TOKEN_NUMBER) {
+          appendOperand(state, token, true);
+        } else if (kind == TOKEN_COMMA && state == STATE_A_OPERAND) {
+          state = STATE_AFTER_COMMA;
+        } else {
+          improper(token);
+          return;
+        }
+        break;
+      default:
+        internalError();
+    }
+    if (reread) pos = tokenStart;
+  }
+}
+
+void parseInstruction(const char* line, Instruction& ins) {
+  ins.aMode = sim::MODE_DIRECT;
+  ins.bMode = sim::MODE_DIRECT;
+  asmState.currentOpcode = 16;
+  asmState.currentModifier = 7;
+  asmState.aOperandText[0] = 0;
+  asmState.bOperandText[0] = 0;
+  driver::runStatus = 0;
+  parseTokens(line, STATE_OPCODE, ins);
+  if (asmState.currentOpcode > 13) return;
+  if (!asmState.operandFilled && driver::runStatus == 0) {
+    report(MSG_SYNTAX, asmState.currentLine);
+  } else if (asmState.bOperandText[0] == 0) {
+    switch (asmState.currentOpcode) {
+      case sim::OP_SPL:
+      case sim::OP_JMP:
+        ins.bMode = sim::MODE_DIRECT;
+        std::strcpy(asmState.bOperandText, "0");
+        break;
+      case sim::OP_DAT:
+        ins.bMode = ins.aMode;
+        std::strcpy(asmState.bOperandText, asmState.aOperandText);
+        ins.aMode = sim::MODE_IMMEDIATE;
+        std::strcpy(asmState.aOperandText, "0");
+        break;
+      default:
+        report(MSG_INCOMPLETE, asmState.currentLine, sim::opcodeNames[asmState.currentOpcode]);
+    }
+  }
+  if (driver::options.icws88) check88(ins);
+  if (asmState.currentModifier == 7)
+    asmState.currentModifier =
+        defaultModifier(asmState.currentOpcode, ins.aMode, ins.bMode);
+  ins.opcode = static_cast<uint8_t>(asmState.currentOpcode * 8 + asmState.currentModifier);
+}
+
+}  // namespace korvo::assembler
