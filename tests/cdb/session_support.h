@@ -102,7 +102,9 @@ class CdbBattle : public CdbSession {
     sim::simState.debugMode = 2;
     for (int32_t i = 0; i < warriors; ++i) {
       sim::Warrior& w = sim::simState.warriors[i];
-      w.name = "W" + std::to_string(i);
+      char name[16];
+      std::snprintf(name, sizeof name, "W%d", i);
+      w.name = name;
       w.nextAlive = &sim::simState.warriors[(i + 1) % warriors];
       setQueue(i, {1000 * (i + 1)});
     }
