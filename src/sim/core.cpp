@@ -1,5 +1,14 @@
-// sim/core.cpp - name tables, fill instruction, placement. (Skeleton.)
+// sim/core.cpp - name tables, the fill instruction, the placement generator and
+// the rules that give every warrior its load position each round.
 #include "sim/core.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+
+#include "driver/options.h"
+#include "sim/simulate.h"
 
 namespace korvo::sim {
 
@@ -9,13 +18,120 @@ const char* const opcodeNames[17] = {"MOV", "ADD", "SUB", "MUL", "DIV", "MOD",
 const char* const modifierNames[8] = {"A", "B", "AB", "BA", "F", "X", "I", ""};
 Instruction fillInstruction = {100, 0, 1, 1, 0, 0};
 
-int32_t nextRandom(int32_t x) { return x; }
-int32_t warriorChecksum() { return 0; }
-void seedPositions() {}
-void placeWarriors() {}
-bool placeRandomly() { return true; }
-void placeSpread() {}
-void fillCore(int32_t) {}
-void loadWarrior(const Warrior&) {}
+int32_t nextRandom(int32_t x) {
+  // Schrage's decomposition keeps 16807 * x mod (2^31 - 1) inside 32 bits.
+  int32_t hi = x / 127773;
+  int32_t lo = x % 127773;
+  int32_t r = 16807 * lo - 2836 * hi;
+  if (r < 0) r += 2147483647;
+  return r;
+}
+
+int32_t warriorChecksum() {
+  // Unsigned so the running sum wraps instead of overflowing.
+  uint32_t sum = 0, k = 0;
+  const int count = driver::options.WARRIORS;
+  for (int i = 0; i < count; ++i) {
+    const Warrior& w = simState.warriors[i];
+    for (int32_t j = 0; j < w.codeLength; ++j) {
+      const Instruction& c = w.instructions[j];
+      sum += uint32_t(c.opcode) ^ k;
+      sum += uint32_t(c.aMode) ^ (k + 1);
+      sum += uint32_t(c.bMode) ^ (k + 2);
+      sum += uint32_t(c.aValue) ^ (k + 3);
+      sum += uint32_t(c.bValue) ^ (k + 4);
+      k += 5;
+    }
+  }
+  return int32_t(sum);
+}
+
+void seedPositions() {
+  const driver::Options& o = driver::options;
+  if (o.fixedPosition != 0) {
+    simState.seed = o.fixedPosition - o.MINDISTANCE;
+    return;
+  }
+  int32_t v = o.fixedSeries ? warriorChecksum() : int32_t(std::time(nullptr));
+  simState.seed = nextRandom(v);
+}
+
+bool placeRandomly() {
+  const driver::Options& o = driver::options;
+  const int32_t md = o.MINDISTANCE;
+  const int32_t span = o.CORESIZE - 2 * md + 1;
+  int32_t& seed = simState.seed;
+  auto& ws = simState.warriors;
+  int i = 1, retries = 20, backtracks = 4;
+  while (i < o.WARRIORS) {
+    seed = nextRandom(seed);
+    const int32_t x = md + seed % span;
+    ws[i].position = x;
+    int j = 1;
+    while (j < i && std::abs(x - ws[j].position) >= md) ++j;
+    if (j == i) {
+      ++i;
+      continue;
+    }
+    if (backtracks == 0) return false;
+    if (retries == 0) {
+      --backtracks;
+      i = j;
+      retries = 20;
+    } else {
+      --retries;
+    }
+  }
+  return true;
+}
+
+void placeSpread() {
+  const driver::Options& o = driver::options;
+  const int n = o.WARRIORS;
+  const int32_t md = o.MINDISTANCE;
+  const uint32_t span = uint32_t(o.CORESIZE - n * md + 1);
+  int32_t& seed = simState.seed;
+  auto& ws = simState.warriors;
+  for (int i = 1; i < n; ++i) {
+    seed = nextRandom(seed);
+    const int32_t r = int32_t(uint32_t(seed) % span);
+    int k = i;
+    while (k > 1 && ws[k - 1].position >= r) {
+      ws[k].position = ws[k - 1].position;
+      --k;
+    }
+    ws[k].position = r;
+  }
+  for (int k = 1; k < n; ++k) ws[k].position += k * md;
+  for (int i = 1; i < n; ++i) {
+    seed = nextRandom(seed);
+    const int k = i + seed % (n - i);
+    std::swap(ws[i].position, ws[k].position);
+  }
+}
+
+void placeWarriors() {
+  const driver::Options& o = driver::options;
+  if (o.WARRIORS < 2) return;
+  if (o.WARRIORS == 2) {
+    const int32_t md = o.MINDISTANCE;
+    simState.warriors[1].position = simState.seed % (o.CORESIZE - 2 * md + 1) + md;
+    simState.seed = nextRandom(simState.seed);
+    return;
+  }
+  if (!placeRandomly()) placeSpread();
+}
+
+void fillCore(int32_t first) {
+  Instruction* core = simState.core.data();
+  const int32_t size = driver::options.CORESIZE;
+  const Instruction fill = fillInstruction;
+  for (int32_t i = first; i < size; ++i) core[i] = fill;
+}
+
+void loadWarrior(const Warrior& w) {
+  Instruction* core = simState.core.data();
+  for (int32_t i = 0; i < w.codeLength; ++i) core[w.position + i] = w.instructions[i];
+}
 
 }  // namespace korvo::sim

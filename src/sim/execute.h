@@ -1,5 +1,5 @@
-// sim/execute.h - one instruction of the current process, and its outcome for
-// the process queue.
+// sim/execute.h - one instruction of the current process: its effect on the
+// core and on the warrior's process queue, and its outcome.
 #pragma once
 #include <cstdint>
 
@@ -12,8 +12,11 @@ enum Outcome : uint8_t {
   OUTCOME_DIE = 4, OUTCOME_FATAL = 5,
 };
 
-// Executes the cell at pc for warrior w on simState.core. For a jump or split
-// the target is stored in *target. For split, w.processCount is updated.
-Outcome executeInstruction(int32_t pc, Warrior& w, int32_t* target);
+// Executes the cell at pc for warrior w on simState.core, with the process
+// already taken off w's queue. Next, skip, jump and split append their
+// addresses to w's queue in simState.queueBuffer (split also counts the new
+// process in w.processCount); die and fatal append nothing and leave
+// processCount to the caller.
+Outcome executeInstruction(int32_t pc, Warrior& w);
 
 }  // namespace korvo::sim

@@ -1,10 +1,58 @@
-// sim/listing.cpp - instruction text and warrior listing. (Skeleton.)
+// sim/listing.cpp - the text of one cell and the listing of a freshly
+// assembled warrior; scripts and the debugger's users read these columns.
 #include "sim/listing.h"
+
+#include <cstdio>
+
+#include "driver/options.h"
+#include "messages/messages.h"
+#include "sim/simulate.h"
 
 namespace korvo::sim {
 
-char* instructionText(const Instruction&, char* buffer, bool) { buffer[0] = 0; return buffer; }
-char* coreLine(int32_t, char* buffer) { buffer[0] = 0; return buffer; }
-void listWarrior(const Instruction*, int32_t, int32_t) {}
+namespace {
+
+// Numbers above half the core read better as the negative offsets they are.
+int32_t shown(int32_t value) {
+  const int32_t cs = driver::options.CORESIZE;
+  return value > cs / 2 ? value - cs : value;
+}
+
+// A cell edited into an undefined code still gets a readable text: the
+// name tables end with an empty entry, and a bad mode shows as '?'.
+const char* opcodeName(int code) { return opcodeNames[code < 16 ? code : 16]; }
+char modeChar(uint8_t mode) { return mode < 5 ? modeChars[mode] : '?'; }
+
+}  // namespace
+
+char* instructionText(const Instruction& cell, char* buffer, bool listing) {
+  if (!listing && cell == fillInstruction) {
+    buffer[0] = '\0';
+    return buffer;
+  }
+  const bool icws88 = driver::options.icws88 != 0;
+  std::snprintf(buffer, TEXT_BUFFER, msg::sim::instructionFormat, opcodeName(cell.opcode / 8),
+                icws88 ? ' ' : '.', icws88 ? "  " : modifierNames[cell.opcode % 8],
+                modeChar(cell.aMode), shown(cell.aValue), modeChar(cell.bMode),
+                shown(cell.bValue), cell.flags != 0 ? "T" : "");
+  return buffer;
+}
+
+char* coreLine(int32_t address, char* buffer) {
+  char text[TEXT_BUFFER];
+  instructionText(simState.core[address], text, false);
+  std::snprintf(buffer, TEXT_BUFFER, msg::sim::coreLineFormat, address, text);
+  return buffer;
+}
+
+void listWarrior(const Instruction* instructions, int32_t codeLength, int32_t offset) {
+  const bool icws88 = driver::options.icws88 != 0;
+  const bool startInside = 0 <= offset && offset < codeLength;
+  if (!icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingOrg, "", msg::sim::listingStart);
+  char text[TEXT_BUFFER];
+  for (int32_t i = 0; i < codeLength; ++i)
+    std::printf(msg::sim::listingLine, i == offset ? msg::sim::listingStart : "", instructionText(instructions[i], text, true));
+  if (icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingEnd, "", msg::sim::listingStart);
+}
 
 }  // namespace korvo::sim

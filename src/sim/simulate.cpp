@@ -1,10 +1,293 @@
-// sim/simulate.cpp - rounds and process queues. (Skeleton.)
+// sim/simulate.cpp - rounds, process queues and warrior death. Turns run in one
+// of two loops: a watched one that keeps simState current for the debugger at
+// every turn, and a quiet one, used while debugMode is 0, that keeps the round
+// in registers and tests nothing but the outcome.
 #include "sim/simulate.h"
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "cdb/cdb.h"
+#include "driver/options.h"
+#include "driver/run.h"
+#include "messages/messages.h"
+#include "sim/engine.h"
+#include "sim/execute.h"
 
 namespace korvo::sim {
 
 SimState simState;
 
-void simulate() {}
+namespace {
+
+using driver::options;
+
+void releaseBuffers() {
+  std::vector<Instruction>().swap(simState.core);
+  std::vector<int32_t>().swap(simState.queueBuffer);
+  simState.buffersAllocated = false;
+}
+
+[[noreturn]] void outOfMemory() {
+  std::fputs(msg::sim::outOfMemory, stderr);
+  driver::finish(driver::EXIT_NO_MEMORY);
+}
+
+[[noreturn]] void fatalError() {
+  std::fputs(msg::sim::fatalError, stderr);
+  releaseBuffers();
+  driver::finish(driver::EXIT_FATAL);
+}
+
+void allocateBuffers() {
+  try {
+    simState.core.assign(size_t(options.CORESIZE), fillInstruction);
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  } catch (const std::length_error&) {
+    outOfMemory();
+  }
+  // The slots are counted in 64 bits and refused beyond 32, never wrapped.
+  const int64_t slots = int64_t(options.MAXPROCESSES) * options.WARRIORS + 1;
+  simState.queueSize = slots;
+  bool failed = slots > INT32_MAX;
+  if (!failed) {
+    try {
+      simState.queueBuffer.assign(size_t(slots), 0);
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    } catch (const std::length_error&) {
+      failed = true;
+    }
+  }
+  if (failed) {
+    std::vector<Instruction>().swap(simState.core);
+    outOfMemory();
+  }
+  simState.buffersAllocated = true;
+}
+
+bool validCell(const Instruction& c) {
+  return c.opcode <= 110 && c.opcode % 8 != 7 && c.aMode <= MODE_POSTINCREMENT &&
+         c.bMode <= MODE_POSTINCREMENT;
+}
+
+// MOV.I only copies cells that exist, so a round that starts with valid cells
+// and no debugger to edit them can never reach the fatal outcome.
+bool loadedCodeValid() {
+  if (!validCell(fillInstruction)) return false;
+  for (int i = 0; i < options.WARRIORS; ++i) {
+    const Warrior& w = simState.warriors[i];
+    for (int32_t j = 0; j < w.codeLength; ++j)
+      if (!validCell(w.instructions[j])) return false;
+  }
+  return true;
+}
+
+int warriorIndex(const Warrior* w) { return int(w - simState.warriors.data()); }
+
+void enterDebugger(const char* notice) { simState.debugMode = cdb::cdbEnter(notice); }
+
+// The current warrior has lost its last process. Returns true when the round is over.
+bool handleDeath() {
+  Warrior* dead = simState.currentWarrior;
+  const int n = simState.aliveCount;
+  if (n >= 2) ++dead->score[options.WARRIORS + n - 2];
+  if (n < 3) {
+    simState.aliveCount = n - 1;
+    return true;
+  }
+  // This turn counts, and the dead warrior's share of what is left goes.
+  const int64_t left = simState.cyclesRemaining;
+  simState.cyclesRemaining = left - 1 - (left - 1) / n;
+  simState.aliveCount = n - 1;
+  if (simState.debugMode == 1) {
+    char notice[400];
+    std::snprintf(notice, sizeof notice, msg::sim::warriorTerminated, warriorIndex(dead),
+                  dead->name.c_str());
+    enterDebugger(notice);
+  }
+  simState.currentWarrior = dead->nextAlive;
+  simState.previousWarrior->nextAlive = simState.currentWarrior;
+  return simState.cyclesRemaining == 0;
+}
+
+// The round can only end in a tie once every live warrior has more processes
+// than turns left (none can lose its last one in time). Returns 0 when that
+// holds, else how many turns must pass at least before it can: each cycle takes
+// one turn off every warrior and adds at most one process to it.
+int64_t turnsBeforeCertainTie(const Warrior* current, int64_t cyclesLeft) {
+  const int n = simState.aliveCount;
+  const Warrior* w = current;
+  int32_t fewest = w->processCount;
+  for (int i = 1; i < n; ++i) {
+    w = w->nextAlive;
+    if (w->processCount < fewest) fewest = w->processCount;
+  }
+  const int64_t gap = fewest - (cyclesLeft + n - 1) / n;
+  return gap > 0 ? 0 : n * ((2 - gap) / 2);
+}
+
+// Turns while debugMode is 0, which nothing can change until the round ends.
+// Returns when the round is over.
+void runQuiet(bool mayEndEarly) {
+  const int32_t* const queue = engine.queue;
+  const uint32_t queueSize = engine.queueSize;
+  Warrior* w = simState.currentWarrior;
+  Warrior* previous = simState.previousWarrior;
+  int64_t cycles = simState.cyclesRemaining;
+  for (;;) {
+    int64_t stop = 0;
+    if (mayEndEarly) {
+      const int64_t wait = turnsBeforeCertainTie(w, cycles);
+      if (wait == 0) {
+        cycles = 0;
+        break;
+      }
+      if (wait < cycles) stop = cycles - wait;
+    }
+    const int64_t start = cycles;
+    bool died = false;
+    do {
+      const int32_t pc = queue[w->queueHead];
+      if (++w->queueHead == queueSize) w->queueHead = 0;
+      const Outcome outcome = handlers[handlerIndex(engine.core[pc])](pc, *w);
+      if (outcome >= OUTCOME_DIE) [[unlikely]] {
+        if (outcome == OUTCOME_FATAL) {
+          simState.currentWarrior = w;
+          simState.currentPc = pc;
+          fatalError();
+        }
+        if (--w->processCount <= 0) {
+          died = true;
+          break;
+        }
+      }
+      previous = w;
+      w = w->nextAlive;
+    } while (--cycles != stop);
+    simState.instructionsExecuted += start - cycles;
+    if (died) {
+      ++simState.instructionsExecuted;
+      simState.currentWarrior = w;
+      simState.previousWarrior = previous;
+      simState.cyclesRemaining = cycles;
+      if (handleDeath()) return;
+      w = simState.currentWarrior;
+      cycles = simState.cyclesRemaining;
+      continue;
+    }
+    if (cycles == 0) break;
+  }
+  simState.currentWarrior = w;
+  simState.previousWarrior = previous;
+  simState.cyclesRemaining = 0;
+}
+
+// Turns while the debugger may stop the battle; simState is kept current at
+// every turn. Hands over to the quiet loop once debugMode drops to 0.
+void runWatched() {
+  const int32_t cs = options.CORESIZE;
+  while (simState.debugMode != 0) {
+    Warrior* w = simState.currentWarrior;
+    simState.currentPc = engine.queue[w->queueHead];
+    if (++w->queueHead == engine.queueSize) w->queueHead = 0;
+    if (simState.debugMode == 2 || simState.core[simState.currentPc].flags != 0) enterDebugger("");
+    // The debugger may have moved the program counter; what it names runs now.
+    int32_t pc = simState.currentPc % cs;
+    if (pc < 0) pc += cs;
+    simState.currentPc = pc;
+    const Outcome outcome = handlers[handlerIndex(engine.core[pc])](pc, *w);
+    ++simState.instructionsExecuted;
+    if (outcome == OUTCOME_FATAL) fatalError();
+    if (outcome == OUTCOME_DIE && --w->processCount <= 0) {
+      if (handleDeath()) return;
+      continue;
+    }
+    simState.previousWarrior = w;
+    simState.currentWarrior = w->nextAlive;
+    if (--simState.cyclesRemaining == 0) return;
+  }
+  runQuiet(false);
+}
+
+void playRound(int first, int64_t budget, bool codeValid) {
+  const int count = options.WARRIORS;
+  const int32_t cs = options.CORESIZE;
+  auto& ws = simState.warriors;
+  simState.aliveCount = count;
+  simState.cyclesRemaining = budget;
+  placeWarriors();
+  for (int i = 0; i < count; ++i) ws[i].nextAlive = &ws[(i + 1) % count];
+  simState.currentWarrior = &ws[first];
+  simState.previousWarrior = &ws[(first + count - 1) % count];
+  fillCore(ws[0].codeLength);
+  Warrior* w = simState.currentWarrior;
+  for (int k = 0; k < count; ++k, w = w->nextAlive) {
+    w->processCount = 1;
+    w->queueHead = uint32_t(int64_t(options.MAXPROCESSES) * (count - 1 - k));
+    int64_t start = (int64_t(w->position) + w->offset) % cs;
+    if (start < 0) start += cs;
+    simState.queueBuffer[w->queueHead] = int32_t(start);
+    w->queueTail = w->queueHead + 1;
+    loadWarrior(*w);
+  }
+  const bool quietRound = simState.debugMode == 0;
+  if (quietRound)
+    runQuiet(codeValid);
+  else
+    runWatched();
+  const int alive = simState.aliveCount;
+  if (alive >= 1)
+    for (int i = 0; i < count; ++i)
+      if (ws[i].processCount != 0) ++ws[i].score[alive - 1];
+  if (simState.debugMode == 1) {
+    char notice[400];
+    if (alive == 1 && count != 1) {
+      const Warrior* last = simState.currentWarrior;
+      std::snprintf(notice, sizeof notice, msg::sim::warriorEndedRound, warriorIndex(last),
+                    last->name.c_str(), simState.currentRound);
+    } else {
+      std::snprintf(notice, sizeof notice, msg::sim::endOfRound, simState.currentRound);
+    }
+    enterDebugger(notice);
+  }
+}
+
+// The placement formulas divide by these spans; settings that leave no room
+// are refused before anything is placed.
+bool placementPossible() {
+  const int count = options.WARRIORS;
+  const int64_t cs = options.CORESIZE, md = options.MINDISTANCE;
+  if (count < 2) return true;
+  if (cs - 2 * md + 1 < 1) return false;
+  return count == 2 || cs - count * md + 1 >= 1;
+}
+
+}  // namespace
+
+void simulate() {
+  const int count = options.WARRIORS;
+  if (count < 1) return;
+  if (!placementPossible()) {
+    std::fputs(msg::sim::cannotPlace, stderr);
+    driver::finish(driver::EXIT_OPTIONS);
+  }
+  if (!simState.buffersAllocated) allocateBuffers();
+  bindEngine();
+  const int64_t budget = int64_t(count) * options.MAXCYCLES;
+  if (options.enterDebugger) simState.debugMode = 2;
+  if (simState.debugMode == 0) simState.moveable = 1;
+  const bool codeValid = loadedCodeValid();
+  seedPositions();
+  int first = 0;
+  for (int64_t round = 1; round <= options.ROUNDS; ++round) {
+    simState.currentRound = int32_t(round);
+    playRound(first, budget, codeValid);
+    first = (first + 1) % count;
+  }
+  releaseBuffers();
+}
 
 }  // namespace korvo::sim

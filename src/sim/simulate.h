@@ -1,6 +1,7 @@
 // sim/simulate.h - the simulation state the debugger reads and changes between
 // instructions, and the loop that plays all rounds.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -11,17 +12,22 @@ namespace korvo::sim {
 struct SimState {
   std::array<Warrior, WARRIOR_LIMIT> warriors;  // WARRIORS of them in use
   std::vector<Instruction> core;                // CORESIZE cells during simulate
-  std::vector<int32_t> queueBuffer;             // queueSize slots
-  int64_t queueSize = 0;
+  std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
+  int64_t queueSize = 0;                        // MAXPROCESSES * WARRIORS + 1
   bool buffersAllocated = false;
   Warrior* currentWarrior = nullptr;
+  Warrior* previousWarrior = nullptr;  // the one before currentWarrior in the circle
   int32_t currentPc = 0;
   int32_t aliveCount = 0;
-  int32_t cyclesRemaining = 0;
+  // Turns left in this round. 64 bits: WARRIORS * MAXCYCLES can pass 2^31.
+  int64_t cyclesRemaining = 0;
   int32_t currentRound = 0;
   int32_t debugMode = 0;  // 0 never enter cdb, 1 at marks and events, 2 every instruction
   int32_t moveable = 1;   // MOV.I carries the flags byte along
   int32_t seed = 0;       // placement generator state
+  // Instructions executed by simulate since the state was reset; read by the
+  // benchmark. A round ended early counts only what it ran.
+  int64_t instructionsExecuted = 0;
 };
 extern SimState simState;
 

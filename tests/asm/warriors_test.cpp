@@ -74,6 +74,22 @@ TEST_F(RealWarriors, DialectWarriorsAssembleToTheFilteredCounts) {
   EXPECT_GT(assembled, 0);
 }
 
+TEST_F(AsmTest, ExamplesAssembleSilently) {
+  int seen = 0;
+  for (const fs::path& file : redFiles(fs::path(KORVO_SOURCE_DIR) / "examples")) {
+    SCOPED_TRACE(file.filename().string());
+    resetAll();
+    Result r = assembleNamed(file.string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(r.warrior->codeLength, 0);
+    EXPECT_NE(r.warrior->name, "Unknown");
+    EXPECT_NE(r.warrior->author, "Anonymous");
+    ++seen;
+  }
+  EXPECT_GE(seen, 4);
+}
+
 TEST_F(RealWarriors, OutsideTheDialectEndsWithStatus3) {
   for (const fs::path& file : redFiles(warriorsDir / "outside-dialect")) {
     SCOPED_TRACE(file.filename().string());

@@ -1,0 +1,36 @@
+// sim/engine.h - what the simulation loop shares with the instruction handlers:
+// the bound core and queue buffer, and the table of handlers, one per opcode
+// byte and A/B mode pair.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "sim/core.h"
+#include "sim/execute.h"
+
+namespace korvo::sim {
+
+// Copied from simState and the options before instructions run, so a handler
+// reaches everything it needs with one load each.
+struct Engine {
+  Instruction* core = nullptr;
+  int32_t coreSize = 1;
+  int32_t* queue = nullptr;
+  uint32_t queueSize = 1;
+  int32_t maxProcesses = 1;
+};
+extern Engine engine;
+
+void bindEngine();
+
+using Handler = Outcome (*)(int32_t pc, Warrior& w);
+inline constexpr int HANDLER_COUNT = 256 * 64;
+extern const std::array<Handler, HANDLER_COUNT> handlers;
+
+// Modes are read from the cell on every fetch, so edits of the core need no
+// invalidation. Only three bits of a mode count; codes 5..7 are fatal.
+inline uint32_t handlerIndex(const Instruction& cell) {
+  return uint32_t(cell.opcode) << 6 | uint32_t(cell.aMode & 7) << 3 | uint32_t(cell.bMode & 7);
+}
+
+}  // namespace korvo::sim

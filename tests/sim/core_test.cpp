@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "helpers.h"
+
+using namespace korvo::sim;
+using korvo::driver::options;
+using testing_sim::cell;
+
+namespace {
+
+TEST(NextRandom, KnownValuesOfTheMinimalStandardGenerator) {
+  EXPECT_EQ(nextRandom(1), 16807);
+  EXPECT_EQ(nextRandom(16807), 282475249);
+  EXPECT_EQ(nextRandom(0), 0);
+  EXPECT_EQ(nextRandom(2147483646), 2147466840);  // -1 mod (2^31 - 1)
+  int32_t x = 1;
+  for (int i = 0; i < 10000; ++i) x = nextRandom(x);
+  EXPECT_EQ(x, 1043618065);
+  EXPECT_GE(nextRandom(-5), 0);  // a checksum may be negative
+}
+
+class Placement : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_sim::resetAll(); }
+  std::vector<int32_t> positions() {
+    std::vector<int32_t> p;
+    for (int i = 0; i < options.WARRIORS; ++i) p.push_back(simState.warriors[i].position);
+    return p;
+  }
+  // Every warrior inside MD..CS-MD (warrior 0 at 0) and MD apart from the others.
+  void expectSpaced() {
+    std::vector<int32_t> p = positions();
+    ASSERT_EQ(p[0], 0);
+    std::sort(p.begin(), p.end());
+    for (size_t i = 1; i < p.size(); ++i) {
+      EXPECT_GE(p[i] - p[i - 1], options.MINDISTANCE) << "at " << p[i];
+      EXPECT_LE(p[i], options.CORESIZE - options.MINDISTANCE);
+    }
+  }
+};
+
+TEST_F(Placement, ChecksumRunsOnAcrossWarriorsAndIgnoresTraceMarks) {
+  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
+  testing_sim::setWarrior(1, {cell("MOV.I $0, $1")});
+  // 100+0+3+3+4 for the first cell (k = 0), 3+7+6+8+8 for the second (k = 5).
+  EXPECT_EQ(warriorChecksum(), 142);
+  simState.warriors[1].instructions[0].flags = 1;
+  EXPECT_EQ(warriorChecksum(), 142);
+  simState.warriors[1].instructions[0].bValue = 2;
+  EXPECT_NE(warriorChecksum(), 142);
+}
+
+TEST_F(Placement, FixedPositionStartsTheSeriesThere) {
+  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
+  testing_sim::setWarrior(1, {cell("DAT.F $0, $0")});
+  options.fixedPosition = 4000;
+  seedPositions();
+  EXPECT_EQ(simState.seed, 3900);
+  placeWarriors();
+  EXPECT_EQ(simState.warriors[1].position, 4000);
+  placeWarriors();
+  EXPECT_EQ(simState.warriors[1].position, nextRandom(3900) % 7801 + 100);
+}
+
+TEST_F(Placement, FixedPositionAtTheDistanceStaysThereEveryRound) {
+  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
+  testing_sim::setWarrior(1, {cell("DAT.F $0, $0")});
+  options.fixedPosition = options.MINDISTANCE;
+  seedPositions();
+  for (int round = 0; round < 5; ++round) {
+    placeWarriors();
+    EXPECT_EQ(simState.warriors[1].position, options.MINDISTANCE);
+  }
+}
+
+TEST_F(Placement, FixedSeriesSeedsFromTheChecksum) {
+  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
+  testing_sim::setWarrior(1, {cell("MOV.I $0, $1")});
+  options.fixedSeries = 1;
+  seedPositions();
+  EXPECT_EQ(simState.seed, nextRandom(142));
+  std::vector<int32_t> first;
+  for (int round = 0; round < 20; ++round) {
+    placeWarriors();
+    first.push_back(simState.warriors[1].position);
+  }
+  seedPositions();
+  for (int round = 0; round < 20; ++round) {
+    placeWarriors();
+    EXPECT_EQ(simState.warriors[1].position, first[round]);
+  }
+}
+
+TEST_F(Placement, TwoWarriorsStayInsideTheDistanceBounds) {
+  options.CORESIZE = 250;
+  options.MINDISTANCE = 100;
+  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
+  testing_sim::setWarrior(1, {cell("DAT.F $0, $0")});
+  simState.seed = 12345;
+  bool low = false, high = false;
+  for (int round = 0; round < 2000; ++round) {
+    placeWarriors();
+    const int32_t p = simState.warriors[1].position;
+    ASSERT_GE(p, 100);
+    ASSERT_LE(p, 150);
+    low |= p == 100;
+    high |= p == 150;
+  }
+  EXPECT_TRUE(low && high);  // both ends are reachable
+}
+
+TEST_F(Placement, ManyWarriorsAreSpacedWhicheverWayTheyArePlaced) {
+  struct Case { int32_t coreSize, distance; int warriors; };
+  const Case cases[] = {{8000, 100, 3}, {8000, 100, 10}, {8000, 100, 36}, {8000, 200, 39 - 3},
+                        {1000, 100, 10}, {1001, 100, 10}, {3700, 100, 36}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.coreSize << "/" << c.distance << "/" << c.warriors);
+    testing_sim::resetAll();
+    options.CORESIZE = c.coreSize;
+    options.MINDISTANCE = c.distance;
+    for (int i = 0; i < c.warriors; ++i) testing_sim::setWarrior(i, {cell("DAT.F $0, $0")});
+    simState.seed = 777;
+    for (int round = 0; round < 50; ++round) {
+      placeWarriors();
+      expectSpaced();
+    }
+  }
+}
+
+TEST_F(Placement, SpreadPlacementFillsATightCoreExactly) {
+  options.CORESIZE = 1000;
+  options.MINDISTANCE = 100;
+  for (int i = 0; i < 10; ++i) testing_sim::setWarrior(i, {cell("DAT.F $0, $0")});
+  simState.seed = 99;
+  EXPECT_FALSE(placeRandomly());
+  placeSpread();
+  std::vector<int32_t> p = positions();
+  std::sort(p.begin(), p.end());
+  EXPECT_EQ(p, (std::vector<int32_t>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}));
+}
+
+TEST_F(Placement, RandomPlacementRedrawsAConflict) {
+  for (int i = 0; i < 4; ++i) testing_sim::setWarrior(i, {cell("DAT.F $0, $0")});
+  // From 4242 the draws give 2055, 1294, 2064 (9 from the first: redrawn), 4242.
+  simState.seed = 4242;
+  EXPECT_TRUE(placeRandomly());
+  EXPECT_EQ(positions(), (std::vector<int32_t>{0, 2055, 1294, 4242}));
+  EXPECT_EQ(simState.seed, 1275303821);
+}
+
+TEST_F(Placement, FillAndLoadLeaveEveryCellDefined) {
+  options.CORESIZE = 300;
+  testing_sim::setWarrior(0, {cell("MOV.I $0, $1", 300), cell("DAT.F #1, #2 T", 300)});
+  testing_sim::setWarrior(1, {cell("SPL.B $0, $0", 300)});
+  simState.core.assign(300, cell("JMP.A $7, $7", 300));  // leftovers of an earlier round
+  simState.warriors[1].position = 150;
+  fillCore(simState.warriors[0].codeLength);
+  loadWarrior(simState.warriors[0]);
+  loadWarrior(simState.warriors[1]);
+  for (int32_t i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    if (i == 0) EXPECT_EQ(simState.core[i], cell("MOV.I $0, $1", 300));
+    else if (i == 1) EXPECT_EQ(simState.core[i], cell("DAT.F #1, #2 T", 300));
+    else if (i == 150) EXPECT_EQ(simState.core[i], cell("SPL.B $0, $0", 300));
+    else EXPECT_EQ(simState.core[i], fillInstruction);
+  }
+}
+
+TEST(FillInstruction, TraceMarkMakesACellDifferent) {
+  Instruction traced = fillInstruction;
+  traced.flags = 1;
+  EXPECT_FALSE(traced == fillInstruction);
+  EXPECT_EQ(fillInstruction, cell("DAT.F $0, $0"));
+}
+
+}  // namespace

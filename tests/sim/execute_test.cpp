@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "helpers.h"
+#include "reference.h"
+#include "sim/execute.h"
+#include "sim/listing.h"
+
+using namespace korvo::sim;
+using korvo::driver::options;
+using testing_sim::cell;
+
+namespace {
+
+constexpr int32_t QUEUE_SLOTS = 8;
+
+struct Placed {
+  int32_t offset;  // from PC
+  const char* text;
+};
+
+struct SemanticsCase {
+  const char* what;
+  std::vector<Placed> before;  // offset 0 is the executed instruction
+  std::vector<Placed> after;   // cells expected to differ from `before`
+  Outcome outcome;
+  std::vector<int32_t> queued;  // offsets from PC
+  int32_t processCount = 1;     // before the step
+  int32_t processesAfter = 1;
+  bool moveable = true;
+  int32_t pc = 4000;
+};
+
+class Semantics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing_sim::resetAll();
+    options.MAXPROCESSES = 4;
+    simState.core.assign(options.CORESIZE, fillInstruction);
+    simState.queueBuffer.assign(QUEUE_SLOTS, 0);
+    simState.queueSize = QUEUE_SLOTS;
+  }
+  int32_t at(int32_t pc, int32_t offset) {
+    const int32_t cs = options.CORESIZE;
+    return ((pc + offset) % cs + cs) % cs;
+  }
+};
+
+TEST_F(Semantics, OpcodesModifiersAndModes) {
+  const SemanticsCase cases[] = {
+      // Moves, one per modifier.
+      {"MOV.A", {{0, "MOV.A $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #5, #8"}}, OUTCOME_NEXT, {1}},
+      {"MOV.B", {{0, "MOV.B $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #7, #6"}}, OUTCOME_NEXT, {1}},
+      {"MOV.AB", {{0, "MOV.AB $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #7, #5"}}, OUTCOME_NEXT, {1}},
+      {"MOV.BA", {{0, "MOV.BA $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #6, #8"}}, OUTCOME_NEXT, {1}},
+      {"MOV.F", {{0, "MOV.F $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #5, #6"}}, OUTCOME_NEXT, {1}},
+      {"MOV.X", {{0, "MOV.X $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #6, #5"}}, OUTCOME_NEXT, {1}},
+      {"MOV.I copies the whole cell", {{0, "MOV.I $1, $2"}, {1, "SPL.B @5, <6"}, {2, "DAT.F #7, #8"}}, {{2, "SPL.B @5, <6"}}, OUTCOME_NEXT, {1}},
+      {"MOV.I imp", {{0, "MOV.I $0, $1"}}, {{1, "MOV.I $0, $1"}}, OUTCOME_NEXT, {1}},
+      {"MOV.I moveable on: the trace mark goes", {{0, "MOV.I $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #0, #0 T"}}, {{2, "DAT.F #1, #2"}}, OUTCOME_NEXT, {1}},
+      {"MOV.I moveable off: the trace mark stays", {{0, "MOV.I $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #0, #0 T"}}, {{2, "DAT.F #1, #2 T"}}, OUTCOME_NEXT, {1}, 1, 1, false},
+      {"MOV.I moveable on carries a mark", {{0, "MOV.I $1, $2"}, {1, "DAT.F #1, #2 T"}}, {{2, "DAT.F #1, #2 T"}}, OUTCOME_NEXT, {1}},
+      // Arithmetic; SUB puts the B operand's number on the left.
+      {"ADD.A", {{0, "ADD.A $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #12, #8"}}, OUTCOME_NEXT, {1}},
+      {"ADD.B", {{0, "ADD.B $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #7, #14"}}, OUTCOME_NEXT, {1}},
+      {"ADD.AB", {{0, "ADD.AB $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #7, #13"}}, OUTCOME_NEXT, {1}},
+      {"ADD.BA", {{0, "ADD.BA $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #13, #8"}}, OUTCOME_NEXT, {1}},
+      {"ADD.F", {{0, "ADD.F $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #12, #14"}}, OUTCOME_NEXT, {1}},
+      {"ADD.I is ADD.F", {{0, "ADD.I $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #12, #14"}}, OUTCOME_NEXT, {1}},
+      {"ADD.X", {{0, "ADD.X $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #13, #13"}}, OUTCOME_NEXT, {1}},
+      {"ADD.AB #1, #0 adds to its own fetched B-field", {{0, "ADD.AB #1, #0"}}, {{0, "ADD.AB #1, #1"}}, OUTCOME_NEXT, {1}},
+      {"ADD wraps at the core size", {{0, "ADD.F $1, $2"}, {1, "DAT.F #-1, #-2"}, {2, "DAT.F #1, #1"}}, {{2, "DAT.F #0, #-1"}}, OUTCOME_NEXT, {1}},
+      {"SUB.A", {{0, "SUB.A $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #2, #8"}}, OUTCOME_NEXT, {1}},
+      {"SUB.F wraps below 0", {{0, "SUB.F $1, $2"}, {1, "DAT.F #9, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #-2, #2"}}, OUTCOME_NEXT, {1}},
+      {"SUB.X", {{0, "SUB.X $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #1, #3"}}, OUTCOME_NEXT, {1}},
+      {"SUB.BA", {{0, "SUB.BA $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #1, #8"}}, OUTCOME_NEXT, {1}},
+      {"MUL.A of 7999 by 7999 stores 1", {{0, "MUL.A $1, $2"}, {1, "DAT.F #-1, #0"}, {2, "DAT.F #-1, #0"}}, {{2, "DAT.F #1, #0"}}, OUTCOME_NEXT, {1}},
+      {"MUL.AB", {{0, "MUL.AB $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #8"}}, {{2, "DAT.F #7, #40"}}, OUTCOME_NEXT, {1}},
+      // Division: a zero divisor ends the process after the other half ran.
+      {"DIV.A", {{0, "DIV.A $1, $2"}, {1, "DAT.F #2, #0"}, {2, "DAT.F #7, #9"}}, {{2, "DAT.F #3, #9"}}, OUTCOME_NEXT, {1}},
+      {"DIV.A by 0 dies", {{0, "DIV.A $1, $2"}, {1, "DAT.F #0, #2"}, {2, "DAT.F #7, #9"}}, {}, OUTCOME_DIE, {}},
+      {"DIV.B", {{0, "DIV.B $1, $2"}, {1, "DAT.F #0, #2"}, {2, "DAT.F #7, #9"}}, {{2, "DAT.F #7, #4"}}, OUTCOME_NEXT, {1}},
+      {"DIV.AB", {{0, "DIV.AB $1, $2"}, {1, "DAT.F #2, #0"}, {2, "DAT.F #7, #9"}}, {{2, "DAT.F #7, #4"}}, OUTCOME_NEXT, {1}},
+      {"DIV.BA by 0 dies", {{0, "DIV.BA $1, $2"}, {1, "DAT.F #2, #0"}, {2, "DAT.F #7, #9"}}, {}, OUTCOME_DIE, {}},
+      {"DIV.F with A-number 0 still divides the B half", {{0, "DIV.F $1, $2"}, {1, "DAT.F #0, #2"}, {2, "DAT.F #7, #9"}}, {{2, "DAT.F #7, #4"}}, OUTCOME_DIE, {}},
+      {"DIV.X $1, $1 on one cell", {{0, "DIV.X $1, $1"}, {1, "DAT.F #6, #3"}}, {{1, "DAT.F #2, #0"}}, OUTCOME_NEXT, {1}},
+      {"DIV.X with B-number 0 still divides the other half", {{0, "DIV.X $1, $2"}, {1, "DAT.F #2, #0"}, {2, "DAT.F #7, #9"}}, {{2, "DAT.F #7, #4"}}, OUTCOME_DIE, {}},
+      {"MOD.F", {{0, "MOD.F $1, $2"}, {1, "DAT.F #4, #5"}, {2, "DAT.F #7, #9"}}, {{2, "DAT.F #3, #4"}}, OUTCOME_NEXT, {1}},
+      {"MOD.I by 0 in both halves", {{0, "MOD.I $1, $2"}, {1, "DAT.F #0, #0"}, {2, "DAT.F #7, #9"}}, {}, OUTCOME_DIE, {}},
+      // Conditional jumps go to the A operand's address.
+      {"JMZ.A jumps on a zero A-number", {{0, "JMZ.A $3, $1"}, {1, "DAT.F #0, #5"}}, {}, OUTCOME_JUMP, {3}},
+      {"JMZ.BA does not jump", {{0, "JMZ.BA $3, $1"}, {1, "DAT.F #1, #0"}}, {}, OUTCOME_NEXT, {1}},
+      {"JMZ.B jumps on a zero B-number", {{0, "JMZ.B $3, $1"}, {1, "DAT.F #1, #0"}}, {}, OUTCOME_JUMP, {3}},
+      {"JMZ.F needs both numbers 0", {{0, "JMZ.F $3, $1"}, {1, "DAT.F #0, #1"}}, {}, OUTCOME_NEXT, {1}},
+      {"JMZ.X jumps on both 0", {{0, "JMZ.X $3, $1"}, {1, "DAT.F #0, #0"}}, {}, OUTCOME_JUMP, {3}},
+      {"JMN.F jumps when either is non-zero", {{0, "JMN.F $3, $1"}, {1, "DAT.F #0, #1"}}, {}, OUTCOME_JUMP, {3}},
+      {"JMN.I does not jump on both 0", {{0, "JMN.I $3, $1"}, {1, "DAT.F #0, #0"}}, {}, OUTCOME_NEXT, {1}},
+      {"JMN.AB looks at the B-number", {{0, "JMN.AB $3, $1"}, {1, "DAT.F #0, #4"}}, {}, OUTCOME_JUMP, {3}},
+      {"JMZ tests the latched B-number", {{0, "JMZ.B $3, >1"}, {1, "DAT.F #0, #0"}}, {{1, "DAT.F #0, #1"}}, OUTCOME_JUMP, {3}},
+      {"DJN.B on a B-number of 0 wraps and jumps", {{0, "DJN.B $3, $1"}, {1, "DAT.F #0, #0"}}, {{1, "DAT.F #0, #-1"}}, OUTCOME_JUMP, {3}},
+      {"DJN.B to 0 falls through", {{0, "DJN.B $3, $1"}, {1, "DAT.F #0, #1"}}, {{1, "DAT.F #0, #0"}}, OUTCOME_NEXT, {1}},
+      {"DJN.A", {{0, "DJN.A $3, $1"}, {1, "DAT.F #2, #1"}}, {{1, "DAT.F #1, #1"}}, OUTCOME_JUMP, {3}},
+      {"DJN.BA to 0", {{0, "DJN.BA $3, $1"}, {1, "DAT.F #1, #5"}}, {{1, "DAT.F #0, #5"}}, OUTCOME_NEXT, {1}},
+      {"DJN.F jumps while either stays non-zero", {{0, "DJN.F $3, $1"}, {1, "DAT.F #1, #2"}}, {{1, "DAT.F #0, #1"}}, OUTCOME_JUMP, {3}},
+      {"DJN.X falls through when both reach 0", {{0, "DJN.X $3, $1"}, {1, "DAT.F #1, #1"}}, {{1, "DAT.F #0, #0"}}, OUTCOME_NEXT, {1}},
+      // DJN decides on the B-number latched by the operand, not the one in the core.
+      {"DJN.B on a self-incrementing operand", {{0, "DJN.B $3, >1"}, {1, "DAT.F #0, #0"}}, {{1, "DAT.F #0, #0"}}, OUTCOME_JUMP, {3}},
+      {"DJN.B decides on the latched 1", {{0, "DJN.B <0, #1"}}, {{0, "DJN.B <0, #-1"}}, OUTCOME_NEXT, {1}},
+      // Comparisons skip the next instruction when they hold.
+      {"CMP.A", {{0, "CMP.A $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #5, #8"}}, {}, OUTCOME_SKIP, {2}},
+      {"CMP.B", {{0, "CMP.B $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #5, #8"}}, {}, OUTCOME_NEXT, {1}},
+      {"CMP.AB", {{0, "CMP.AB $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #1, #5"}}, {}, OUTCOME_SKIP, {2}},
+      {"CMP.BA", {{0, "CMP.BA $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #6, #5"}}, {}, OUTCOME_SKIP, {2}},
+      {"CMP.F", {{0, "CMP.F $1, $2"}, {1, "DAT.F #5, #6"}, {2, "MOV.I #5, #6"}}, {}, OUTCOME_SKIP, {2}},
+      {"CMP.X", {{0, "CMP.X $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #6, #5"}}, {}, OUTCOME_SKIP, {2}},
+      {"CMP.I ignores trace marks", {{0, "CMP.I $1, $2"}, {1, "DAT.F #5, #6 T"}, {2, "DAT.F #5, #6"}}, {}, OUTCOME_SKIP, {2}},
+      {"CMP.I sees modes", {{0, "CMP.I $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #5, $6"}}, {}, OUTCOME_NEXT, {1}},
+      {"CMP.I sees modifiers", {{0, "CMP.I $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.X #5, #6"}}, {}, OUTCOME_NEXT, {1}},
+      {"SLT.A", {{0, "SLT.A $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #6, #0"}}, {}, OUTCOME_SKIP, {2}},
+      {"SLT.B equal is not less", {{0, "SLT.B $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #6, #6"}}, {}, OUTCOME_NEXT, {1}},
+      {"SLT.AB", {{0, "SLT.AB #3, $1"}, {1, "DAT.F #0, #4"}}, {}, OUTCOME_SKIP, {2}},
+      {"SLT.I is SLT.F", {{0, "SLT.I $1, $2"}, {1, "DAT.F #5, #6"}, {2, "JMP.B #6, #7"}}, {}, OUTCOME_SKIP, {2}},
+      {"SLT.X", {{0, "SLT.X $1, $2"}, {1, "DAT.F #5, #6"}, {2, "DAT.F #7, #6"}}, {}, OUTCOME_SKIP, {2}},
+      {"SLT compares as unsigned core numbers", {{0, "SLT.A $1, $2"}, {1, "DAT.F #-1, #0"}, {2, "DAT.F #5, #0"}}, {}, OUTCOME_NEXT, {1}},
+      {"a skip wraps at the end of the core", {{0, "CMP.A $0, $0"}}, {}, OUTCOME_SKIP, {2}, 1, 1, true, 7999},
+      // SPL, DAT and JMP ignore the modifier.
+      {"SPL queues the next cell, then the new process", {{0, "SPL.B $5, $0"}}, {}, OUTCOME_SPLIT, {1, 5}, 1, 2},
+      {"SPL at the process limit only continues", {{0, "SPL.A $5, $0"}}, {}, OUTCOME_SPLIT, {1}, 4, 4},
+      {"SPL #0 splits onto itself", {{0, "SPL.X #7, #0"}}, {}, OUTCOME_SPLIT, {1, 0}, 3, 4},
+      {"DAT dies and queues nothing", {{0, "DAT.F #0, #0"}}, {}, OUTCOME_DIE, {}},
+      {"DAT still runs its operands' side effects", {{0, "DAT.AB <1, >2"}, {1, "DAT.F #0, #3"}, {2, "DAT.F #0, #4"}}, {{1, "DAT.F #0, #2"}, {2, "DAT.F #0, #5"}}, OUTCOME_DIE, {}},
+      {"JMP #0 jumps onto itself", {{0, "JMP.I #0, #5"}}, {}, OUTCOME_JUMP, {0}},
+      {"JMP @ follows the B-number", {{0, "JMP.A @1, $0"}, {1, "DAT.F #0, #4"}}, {}, OUTCOME_JUMP, {5}},
+      {"JMP wraps backwards", {{0, "JMP.B $-4001, $0"}}, {}, OUTCOME_JUMP, {-4001}},
+      // Addressing modes and their side effects.
+      {"< on a B-number of 0 stores CS-1 and addresses the cell before", {{0, "MOV.AB #9, <1"}, {1, "DAT.F #0, #0"}}, {{1, "DAT.F #0, #-1"}, {0, "MOV.AB #9, <9"}}, OUTCOME_NEXT, {1}},
+      {"> on a B-number of CS-1 stores 0", {{0, "MOV.AB #9, >1"}, {1, "DAT.F #0, #-1"}}, {{1, "DAT.F #0, #0"}, {0, "MOV.AB #9, >9"}}, OUTCOME_NEXT, {1}},
+      {"self-pointing > latches the number before the increment", {{0, "MOV.B >1, $2"}, {1, "DAT.F #0, #0"}, {2, "DAT.F #7, #7"}}, {{1, "DAT.F #0, #1"}, {2, "DAT.F #7, #0"}}, OUTCOME_NEXT, {1}},
+      {"B-number written from the latch, not the core", {{0, "ADD.B #3, >0"}}, {{0, "ADD.B #3, >0"}}, OUTCOME_NEXT, {1}},
+      {"< in A on this cell leaves the B field as fetched", {{0, "MOV.AB <0, $2"}, {1, "DAT.F #11, #0"}, {2, "DAT.F #0, #0"}}, {{0, "MOV.AB <0, $1"}, {2, "DAT.F #0, #11"}}, OUTCOME_NEXT, {1}},
+      {"B sees the A operand's side effect", {{0, "MOV.AB <1, @1"}, {1, "DAT.F #0, #3"}, {3, "DAT.F #4, #0"}}, {{1, "DAT.F #0, #2"}, {3, "DAT.F #4, #4"}}, OUTCOME_NEXT, {1}},
+      {"@ adds the pointer's B-number", {{0, "MOV.A $1, @2"}, {1, "DAT.F #6, #0"}, {2, "DAT.F #0, #2"}}, {{4, "DAT.F $6, $0"}}, OUTCOME_NEXT, {1}},
+      {"immediate B operand is the cell itself", {{0, "MOV.AB #6, #0"}}, {{0, "MOV.AB #6, #6"}}, OUTCOME_NEXT, {1}},
+  };
+  for (const SemanticsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    simState.core.assign(options.CORESIZE, fillInstruction);
+    simState.moveable = c.moveable;
+    for (const Placed& p : c.before) simState.core[at(c.pc, p.offset)] = cell(p.text);
+    std::vector<Instruction> expected = simState.core;
+    for (const Placed& p : c.after) expected[at(c.pc, p.offset)] = cell(p.text);
+    Warrior w;
+    w.processCount = c.processCount;
+    w.queueHead = w.queueTail = QUEUE_SLOTS - 1;  // the second append wraps to slot 0
+    EXPECT_EQ(executeInstruction(c.pc, w), c.outcome);
+    for (int32_t i = 0; i < options.CORESIZE; ++i) {
+      if (!(simState.core[i] == expected[i])) {
+        char got[TEXT_BUFFER], want[TEXT_BUFFER];
+        ADD_FAILURE() << "cell " << i << ": " << instructionText(simState.core[i], got, true)
+                      << " expected " << instructionText(expected[i], want, true);
+      }
+    }
+    std::vector<int32_t> queued;
+    for (uint32_t s = QUEUE_SLOTS - 1; s != w.queueTail; s = (s + 1) % QUEUE_SLOTS)
+      queued.push_back(simState.queueBuffer[s]);
+    std::vector<int32_t> want;
+    for (int32_t o : c.queued) want.push_back(at(c.pc, o));
+    EXPECT_EQ(queued, want);
+    EXPECT_EQ(w.processCount, c.processesAfter);
+  }
+}
+
+TEST_F(Semantics, UndefinedCodesAreFatalWithoutSideEffects) {
+  const uint8_t codes[][3] = {{7, 1, 1}, {103, 1, 1}, {111, 1, 1}, {112, 1, 1}, {255, 1, 1},
+                              {0, 5, 1}, {0, 1, 7}};
+  for (const auto& code : codes) {
+    SCOPED_TRACE(int(code[0]) * 100 + code[1] * 10 + code[2]);
+    simState.core.assign(options.CORESIZE, fillInstruction);
+    simState.core[10] = Instruction{code[0], 0, code[1], code[2], 0, 1};
+    const std::vector<Instruction> before = simState.core;
+    Warrior w;
+    w.processCount = 1;
+    EXPECT_EQ(executeInstruction(10, w), OUTCOME_FATAL);
+    EXPECT_EQ(simState.core, before);
+    EXPECT_EQ(w.queueTail, 0u);
+  }
+}
+
+// The engine against the plain model, one instruction at a time on random
+// cores: every opcode byte, mode pair, small and odd core sizes.
+TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
+  std::mt19937 rng(20261222);
+  const int32_t sizes[] = {1, 2, 3, 4, 5, 7, 8, 11, 16, 37, 64, 101, 8000};
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  for (int iteration = 0; iteration < 40000; ++iteration) {
+    int32_t cs = sizes[pick(13)];
+    if (cs == 8000 && pick(4) != 0) cs = 101;  // the full core is slow to fill
+    options.CORESIZE = cs;
+    options.MAXPROCESSES = 1 + pick(4);
+    reference::Machine m;
+    m.coreSize = cs;
+    m.maxProcesses = options.MAXPROCESSES;
+    m.moveable = pick(2) == 0;
+    simState.moveable = m.moveable;
+    m.core.resize(cs);
+    for (Instruction& c : m.core) {
+      const int kind = pick(40);
+      c.opcode = kind == 0 ? uint8_t(rng()) : uint8_t(pick(14) * 8 + pick(7));
+      c.aMode = uint8_t(kind == 1 ? pick(8) : pick(5));
+      c.bMode = uint8_t(kind == 2 ? pick(8) : pick(5));
+      c.flags = uint8_t(pick(4) == 0 ? pick(3) : 0);
+      auto value = [&] { return pick(3) == 0 ? int32_t(rng() % uint32_t(cs)) : int32_t((pick(7) - 3 + cs * 4) % cs); };
+      c.aValue = value();
+      c.bValue = value();
+    }
+    const int32_t pc = pick(cs);
+    const int32_t processes = 1 + pick(options.MAXPROCESSES);
+    simState.core = m.core;
+    const reference::StepResult want = reference::step(m, pc, processes);
+    Warrior w;
+    w.processCount = processes;
+    w.queueHead = w.queueTail = uint32_t(pick(QUEUE_SLOTS));
+    const uint32_t firstSlot = w.queueTail;
+    const Instruction executed = simState.core[pc];
+    const Outcome got = executeInstruction(pc, w);
+    char text[TEXT_BUFFER];
+    SCOPED_TRACE(::testing::Message() << "core " << cs << " pc " << pc << ": "
+                                      << instructionText(executed, text, true)
+                                      << " opcode " << int(executed.opcode));
+    ASSERT_EQ(got, want.outcome);
+    if (got == OUTCOME_FATAL) continue;
+    ASSERT_EQ(simState.core, m.core);
+    std::vector<int32_t> queued;
+    for (uint32_t s = firstSlot; s != w.queueTail; s = (s + 1) % QUEUE_SLOTS)
+      queued.push_back(simState.queueBuffer[s]);
+    ASSERT_EQ(queued, want.queued);
+    ASSERT_EQ(w.processCount, want.processCount);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "helpers.h"
+#include "sim/listing.h"
+
+using namespace korvo::sim;
+using korvo::driver::options;
+using testing_sim::cell;
+
+namespace {
+
+class Listing : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_sim::resetAll(); }
+  std::string text(const Instruction& c, bool listing = true) {
+    char buffer[TEXT_BUFFER];
+    return instructionText(c, buffer, listing);
+  }
+  std::string listed(const std::vector<Instruction>& code, int32_t offset) {
+    ::testing::internal::CaptureStdout();
+    listWarrior(code.data(), int32_t(code.size()), offset);
+    return ::testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Listing, InstructionTextColumns) {
+  struct Case {
+    const char* what;
+    Instruction cell;
+    int32_t coreSize;
+    bool icws88, listing;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"plain", cell("MOV.I $0, $1"), 8000, false, true, "MOV.I  $     0, $     1     "},
+      {"88 rules drop the modifier", cell("MOV.I $0, $1"), 8000, true, true, "MOV    $     0, $     1     "},
+      {"trace mark, negative shown", cell("DAT.F #0, #-1 T"), 8000, false, true, "DAT.F  #     0, #    -1    T"},
+      {"half the core stays positive", cell("JMP.AB @4000, <4001"), 8000, false, true, "JMP.AB @  4000, < -3999     "},
+      {"odd core: 3 is 3, 4 is -3", cell("SPL.BA >3, $4", 7), 7, false, true, "SPL.BA >     3, $    -3     "},
+      {"fill cell outside listings is empty", cell("DAT.F $0, $0"), 8000, false, false, ""},
+      {"fill cell in a listing", cell("DAT.F $0, $0"), 8000, false, true, "DAT.F  $     0, $     0     "},
+      {"a trace mark is never blanked", cell("DAT.F $0, $0 T"), 8000, false, false, "DAT.F  $     0, $     0    T"},
+      {"undefined modifier", Instruction{7, 0, 1, 1, 0, 0}, 8000, false, true, "MOV.   $     0, $     0     "},
+      {"undefined opcode and mode", Instruction{130, 0, 6, 1, 0, 0}, 8000, false, true, "   .AB ?     0, $     0     "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    options.CORESIZE = c.coreSize;
+    options.icws88 = c.icws88;
+    EXPECT_EQ(text(c.cell, c.listing), c.text);
+  }
+}
+
+TEST_F(Listing, CoreLineBlanksTheFillOnly) {
+  simState.core.assign(100, fillInstruction);
+  simState.core[7] = cell("ADD.AB #4, $-1");
+  char buffer[TEXT_BUFFER];
+  EXPECT_STREQ(coreLine(42, buffer), "00042   \n");
+  EXPECT_STREQ(coreLine(7, buffer), "00007   ADD.AB #     4, $    -1     \n");
+}
+
+TEST_F(Listing, WarriorListingMarksTheStart) {
+  const std::vector<Instruction> code = {cell("ADD.AB #4, $3"), cell("MOV.I $2, @2"), cell("JMP.B $-2, $0"),
+                                         cell("DAT.F #0, #0")};
+  EXPECT_EQ(listed(code, 1),
+            "       ORG      START\n"
+            "       ADD.AB #     4, $     3     \n"
+            "START  MOV.I  $     2, @     2     \n"
+            "       JMP.B  $    -2, $     0     \n"
+            "       DAT.F  #     0, #     0     \n");
+  EXPECT_EQ(listed({cell("DAT.F $0, $0")}, 5), "       DAT.F  $     0, $     0     \n");
+  EXPECT_EQ(listed({cell("DAT.F $0, $0")}, -1), "       DAT.F  $     0, $     0     \n");
+  EXPECT_EQ(listed({}, 0), "");
+  options.icws88 = 1;
+  EXPECT_EQ(listed({cell("MOV.I $0, $1")}, 0),
+            "START  MOV    $     0, $     1     \n"
+            "       END      START\n");
+}
+
+}  // namespace
