@@ -250,7 +250,7 @@ TEST_F(AssembleTest, UnreadableSources) {
 
 TEST_F(AssembleTest, NinthBadLineStopsTheProgram) {
   std::string source = ";assert 1\n";
-  for (int i = 0; i < 9; ++i) source += " jmp }" + std::to_string(i) + "\n";
+  for (int i = 0; i < 9; ++i) source += std::string(" jmp }") + std::to_string(i) + "\n";
   std::string path = writeTemp(source);
   files.push_back(path);
   EXPECT_EXIT(assembleFile(path.c_str(), 0), ::testing::ExitedWithCode(3),
