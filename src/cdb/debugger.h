@@ -74,6 +74,11 @@ int32_t commandCode(const char* word, int n);
 bool pager(int& counter, bool lastOfRange);
 // The macro command with the whole rest of its link: [name][,file].
 void macroCommand(const char* argument);
+// Parses and runs one command link: the debugMode it hands back to the
+// simulation, or COMMAND_KEEPS_READING. The loop of cdbEnter runs every link
+// through it.
+inline constexpr int COMMAND_KEEPS_READING = -1;
+int runCommand(const char* link);
 std::FILE* screenStream();  // cdbState.output or standard output
 std::FILE* inputStream();   // cdbState.input or standard input
 

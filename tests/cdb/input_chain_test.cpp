@@ -283,7 +283,11 @@ TEST_F(MacroInput, KeyboardDefinitionsAndFailures) {
 
 TEST_F(MacroInput, TableHoldsOneHundredNames) {
   std::string text;
-  for (int i = 0; i < 101; ++i) text += "m" + std::to_string(i) + "=echo " + std::to_string(i) + "\n";
+  for (int i = 0; i < 101; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "m%d=echo %d\n", i, i);
+    text += line;
+  }
   text += "m5=echo again\n";
   write("korvo.mac", text);
   feed("");
