@@ -273,7 +273,13 @@ int parseOptions(int argc, char** argv) {
   for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
   parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
 
-  if (const int status = parseArgs(optionTable, nullptr); status != 0) {
+  int status = 2;
+  try {
+    status = parseArgs(optionTable, nullptr);
+  } catch (const std::bad_alloc&) {  // a token that cannot be held
+    refuse(optionTable, text::outOfMemory);
+  }
+  if (status != 0) {
     // A -Q read before the error still chooses the exit status.
     options.queryValue = findRow(optionTable, 'Q')->value;
     return status;
