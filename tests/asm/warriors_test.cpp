@@ -74,6 +74,18 @@ TEST_F(RealWarriors, DialectWarriorsAssembleToTheFilteredCounts) {
   EXPECT_GT(assembled, 0);
 }
 
+TEST_F(RealWarriors, DialectWarriorsBattleThroughTheProgram) {
+  const std::string imp = (fs::path(KORVO_SOURCE_DIR) / "examples" / "imp.red").string();
+  for (const char* folder : {"hill88", "ctf2023"}) {
+    for (const fs::path& file : redFiles(warriorsDir / folder)) {
+      SCOPED_TRACE(file.filename().string());
+      std::string command = std::string("'") + KORVO_BINARY + "' -b -r 1 '" + file.string() +
+                            "' '" + imp + "' >/dev/null 2>&1 </dev/null";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+  }
+}
+
 TEST_F(AsmTest, ExamplesAssembleSilently) {
   int seen = 0;
   for (const fs::path& file : redFiles(fs::path(KORVO_SOURCE_DIR) / "examples")) {
