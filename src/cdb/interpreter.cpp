@@ -259,8 +259,12 @@ void shell(const std::string& command) {
   std::fflush(stdout);
   std::fflush(stderr);
   if (cdbState.logFile != nullptr) std::fflush(cdbState.logFile);
+#ifdef KORVO_FUZZ
+  (void)command;  // fuzz inputs never reach the command processor
+#else
   const int ignored = std::system(command.c_str());  // its result is the user's to read
   (void)ignored;
+#endif
 }
 
 void calc(const Link& link) {
@@ -428,6 +432,11 @@ int cdbEnter(const char* notice) {
   cdbPrint(notice != nullptr ? notice : "", false);
   listDot();
   for (;;) {
+#ifdef KORVO_FUZZ
+    // A chain loop that reads no input repeats for as long as its user lets
+    // it; a fuzz input gets a fixed number of links and then quits.
+    if (st.linkSerial > 5000) driver::finish(driver::EXIT_QUIT);
+#endif
     const int mode = runCommand(readCommand(msg::cdb::prompt));
     if (mode != COMMAND_KEEPS_READING) return mode;
   }
