@@ -75,6 +75,7 @@ TEST_F(Session, HandBackProtocol) {
       {"if 1~echo yes~if 0~echo no~echo end\nc\n", {0}, stop + "yes\nend\n(cdb) " + exiting},
       {"res~s\nc\n", {0}, stop + stop.substr(8) + exiting},  // a new line is read
       {"!!~s~if 0~!\nc\n", {2, 0}, stop + "[01000]\n(cdb) " + exiting},
+      {"!!~s~if A~!\nc\n", {2, 0}, stop + "[01000]\n(cdb) " + exiting},  // the cell's A-field is 0
       {"s~\nc\n", {2, 2, 0}, stop + "[01000]\n[01000]\n(cdb) " + exiting},
   };
   for (const Case& c : cases) {

@@ -121,7 +121,11 @@ TEST(TerminalSession, PromptStepPagePromptAndQuit) {
     Terminal terminal;
     if (!terminal.start(folder, KORVO_BINARY, "imp.red")) GTEST_SKIP() << "no pseudo-terminal";
     std::string shown;
-    ASSERT_TRUE(terminal.waitFor("(cdb) ", &shown)) << terminal.screen();
+    if (!terminal.waitFor("(cdb) ", &shown)) {
+      // 126: the child could not open the terminal's other end.
+      if (terminal.exitStatus() == 126) GTEST_SKIP() << "the pseudo-terminal cannot be opened";
+      FAIL() << terminal.screen();
+    }
     EXPECT_NE(shown.find("00000   MOV.I  $     0, $     1"), std::string::npos) << shown;
 
     terminal.type("step\n");  // the terminal echoes what is typed
