@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "asm/evaluate.h"
+#include "asm/state.h"
 #include "cdb/debugger.h"
 #include "driver/options.h"
 #include "driver/run.h"
@@ -38,6 +41,25 @@ const std::string& scratchDir() {
   std::atexit(removeFolder);
   redirectStdin(writeScratch("empty-input", nullptr, 0));
   return folder;
+}
+
+void enterScratch(int* argc, char*** argv) {
+  static std::vector<std::string> kept;  // argv keeps pointing into these
+  kept.reserve(static_cast<size_t>(*argc));
+  const std::string here = std::filesystem::current_path().string() + "/";
+  const char* pathFlags[] = {"-artifact_prefix=", "-exact_artifact_path=", "-dict="};
+  for (int i = 1; i < *argc; ++i) {
+    std::string arg = (*argv)[i];
+    size_t at = std::string::npos;
+    if (arg[0] != '-') at = 0;
+    for (const char* flag : pathFlags) {
+      if (arg.rfind(flag, 0) == 0) at = std::strlen(flag);
+    }
+    if (at == std::string::npos || at >= arg.size() || arg[at] == '/') continue;
+    kept.push_back(arg.insert(at, here));
+    (*argv)[i] = kept.back().data();
+  }
+  scratchDir();
 }
 
 std::string writeScratch(const char* name, const uint8_t* data, size_t size) {
@@ -73,6 +95,7 @@ void resetAll() {
   if (cdb::cdbState.logFile != nullptr) std::fclose(cdb::cdbState.logFile);
   cdb::cdbState = cdb::CdbState{};
   assembler::clearRegisters();
+  assembler::asmState = assembler::AsmState{};
 }
 
 uint32_t inputHash(const uint8_t* data, size_t size) {

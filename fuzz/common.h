@@ -11,6 +11,11 @@ namespace korvo::fuzz {
 // Creates the scratch folder once, makes it the working directory, and points
 // standard input at an empty file there. Returns its path.
 const std::string& scratchDir();
+// For LLVMFuzzerInitialize: turns the relative paths among libFuzzer's
+// arguments (corpus folders, test files, artifact prefix, dictionary) into
+// absolute ones, then enters the scratch folder, so that a target reproduces
+// a finding given by a relative path.
+void enterScratch(int* argc, char*** argv);
 // Writes size bytes to name inside the scratch folder; returns the full path.
 std::string writeScratch(const char* name, const uint8_t* data, size_t size);
 // Standard input reads the given scratch file from its start.

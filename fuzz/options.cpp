@@ -14,8 +14,8 @@
 
 using namespace korvo;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::scratchDir();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::enterScratch(argc, argv);
   return 0;
 }
 

@@ -18,7 +18,7 @@ targets=("${@:-${all_targets[@]}}")
 jobs=${JOBS:-4}
 work="$repo/fuzz/corpus-work"
 findings="$work/findings"
-shared="$repo/../shared/warriors"
+shared=${KORVO_WARRIORS:-"$repo/../shared/warriors"}
 mkdir -p "$findings"
 
 cmake -B build-fuzz -DKORVO_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DKORVO_BENCH=OFF \
@@ -30,27 +30,28 @@ cmake --build build-fuzz -j"$jobs" --target $(printf 'fuzz_%s ' "${targets[@]}")
 seed() {
   local target=$1 dir="$work/$1" n=0 f
   mkdir -p "$dir"
-  [ -d "$repo/fuzz/seeds/$target" ] && cp -n "$repo/fuzz/seeds/$target"/* "$dir"/ 2>/dev/null || true
+  if [ -d "$repo/fuzz/seeds/$target" ]; then cp -n "$repo/fuzz/seeds/$target"/* "$dir"/; fi
   case $target in
     assemble_file)
       for f in "$shared"/*/*.red "$repo"/tests/cli/*/*.red; do
-        [ -f "$f" ] && cp -n "$f" "$dir/seed-$((n++))-$(basename "$f")"
+        if [ -f "$f" ]; then cp -n "$f" "$dir/seed-$((n++))-$(basename "$f")"; fi
       done ;;
     assemble_text)
       # Single instruction lines taken from the warriors.
       for f in "$shared"/ctf2023/*.red "$shared"/hill88/*.red; do
-        [ -f "$f" ] || continue
-        grep -v '^[[:space:]]*;' "$f" | tr -d '\r' | grep -E '[A-Za-z]' | head -n 5
+        if [ -f "$f" ]; then
+          grep -v '^[[:space:]]*;' "$f" | tr -d '\r' | grep -E '[A-Za-z]' | head -n 5 || true
+        fi
       done | sort -u | head -n 2000 | while IFS= read -r line; do
         printf '%s' "$line" > "$dir/line-$((n++))"
       done ;;
     options)
       for f in "$repo"/tests/cli/*/args; do
-        [ -f "$f" ] && { printf 'a'; cat "$f"; } > "$dir/args-$((n++))"
+        if [ -f "$f" ]; then { printf 'a'; cat "$f"; } > "$dir/args-$((n++))"; fi
       done ;;
     cdb)
       for f in "$repo"/tests/cli/*/stdin; do
-        [ -f "$f" ] && cp -n "$f" "$dir/stdin-$((n++))"
+        if [ -f "$f" ]; then cp -n "$f" "$dir/stdin-$((n++))"; fi
       done ;;
   esac
 }
@@ -58,7 +59,7 @@ seed() {
 declare -A max_len=([evaluate]=500 [options]=4096 [assemble_file]=65536 [assemble_text]=500 [cdb]=4096)
 run_target() {
   local target=$1 dict=()
-  [ -f "$repo/fuzz/dict/$target.dict" ] && dict=(-dict="$repo/fuzz/dict/$target.dict")
+  if [ -f "$repo/fuzz/dict/$target.dict" ]; then dict=(-dict="$repo/fuzz/dict/$target.dict"); fi
   "$repo/build-fuzz/fuzz/fuzz_$target" "$work/$target" "${dict[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="${max_len[$target]}" \
     -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/$target-" \

@@ -127,7 +127,7 @@ void generateCode(sim::Warrior& warrior) {
         continue;
       }
       if (asmState.currentOpcode == sim::OP_ORG) {
-        if (options.icws88) report(MSG_BAD_88, line, "ORG");
+        if (options.icws88) report(MSG_BAD_88, line, sim::opcodeNames[sim::OP_ORG]);
         warrior.offset = normalize(bValue);
       } else if (bValue != 0) {
         if (warrior.offset == 0) {

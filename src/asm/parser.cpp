@@ -89,9 +89,9 @@ void check88(const Instruction& ins) {
     default:
       break;
   }
-  if (asmState.currentModifier != 7) report(MSG_BAD_88, asmState.currentLine, ".");
+  if (asmState.currentModifier != 7) report(MSG_BAD_88, asmState.currentLine, text::modifierToken);
   if (ins.aMode == sim::MODE_POSTINCREMENT || ins.bMode == sim::MODE_POSTINCREMENT)
-    report(MSG_BAD_88, asmState.currentLine, ">");
+    report(MSG_BAD_88, asmState.currentLine, text::postIncrementToken);
 }
 
 // The symbol rule; returns the state the rest of the text goes on in, or -1

@@ -53,11 +53,14 @@ void printEditPrefix(int32_t position) {
   cdbPrint(prefix, false);
 }
 
+int32_t coreAddress(int32_t address) {
+  const int32_t size = static_cast<int32_t>(simState.core.size());
+  return ((address % size) + size) % size;
+}
+
 sim::Instruction* cellOf(int32_t address) {
-  std::vector<sim::Instruction>& core = simState.core;
-  if (core.empty()) return nullptr;
-  int32_t size = static_cast<int32_t>(core.size());
-  return &core[((address % size) + size) % size];
+  if (simState.core.empty()) return nullptr;
+  return &simState.core[coreAddress(address)];
 }
 
 // The assembler cuts the text at its ';' in place, and the link returned by
@@ -67,7 +70,7 @@ int assembleAt(const std::string& answer, int32_t address) {
   if (cell == nullptr) return -1;
   std::vector<char> text(answer.begin(), answer.end());
   text.push_back(0);
-  return assembler::assembleText(text.data(), cell, address);
+  return assembler::assembleText(text.data(), cell, coreAddress(address));
 }
 
 }  // namespace
@@ -143,8 +146,8 @@ void searchPattern(const char* pattern) {
 }
 
 // A partial match that fails is not rewound: the search goes on after the
-// character that failed, so a segment AAB is not found in AAAB. Listings and
-// scripts have always been matched this way.
+// character that failed, so a segment AAB is not found in AAAB. Macros that
+// search the core depend on exactly this, so it is kept on purpose.
 bool matchesPattern(const char* line, const char* pattern) {
   const char* p = pattern;
   const char* segment = pattern;

@@ -36,7 +36,7 @@ struct CdbState {
   // Command input: the chain, its loops and the macros.
   char chain[CHAIN_SIZE] = {};
   int chainLength = 0;          // where the chain's final terminator stands
-  // 1 where a separator was overwritten by handing out a link (with a
+  // Set where a separator was overwritten by handing out a link (with a
   // terminator, or with a blank by an empty-link repeat); loop-back restores it.
   bool overwritten[CHAIN_SIZE] = {};
   int linkStart = 0, nextPosition = 0;
@@ -74,6 +74,11 @@ int32_t commandCode(const char* word, int n);
 bool pager(int& counter, bool lastOfRange);
 // The macro command with the whole rest of its link: [name][,file].
 void macroCommand(const char* argument);
+// Parses and runs one command link: the debugMode it hands back to the
+// simulation, or COMMAND_KEEPS_READING. The loop of cdbEnter runs every link
+// through it.
+inline constexpr int COMMAND_KEEPS_READING = -1;
+int runCommand(const char* link);
 std::FILE* screenStream();  // cdbState.output or standard output
 std::FILE* inputStream();   // cdbState.input or standard input
 

@@ -28,7 +28,6 @@ constexpr int WORD_LIMIT = 80;      // letters of a command word
 constexpr int ARGUMENT_LIMIT = 80;  // characters of the argument text
 constexpr int32_t CODE_ON = 419;    // "on" with two letters
 constexpr int32_t CODE_OFF = 411;   // "of", so also "off"
-constexpr int KEEP_READING = -1;    // a command that does not hand control back
 
 enum Command {
   CMD_NONE, CMD_LIST, CMD_CALC, CMD_CLEAR, CMD_CONTINUE, CMD_ECHO, CMD_EDIT,
@@ -216,7 +215,7 @@ int execute() {
   st.rangeStart = start;
   if (start != end) {
     cdbPrint(msg::cdb::executeUsage, true);
-    return KEEP_READING;
+    return COMMAND_KEEPS_READING;
   }
   const int32_t address = viewAddress(start);  // before the queue it may index is emptied
   sim::Warrior* w = simState.currentWarrior;
@@ -260,8 +259,12 @@ void shell(const std::string& command) {
   std::fflush(stdout);
   std::fflush(stderr);
   if (cdbState.logFile != nullptr) std::fflush(cdbState.logFile);
+#ifdef KORVO_FUZZ
+  (void)command;  // fuzz inputs never reach the command processor
+#else
   const int ignored = std::system(command.c_str());  // its result is the user's to read
   (void)ignored;
+#endif
 }
 
 void calc(const Link& link) {
@@ -285,8 +288,20 @@ void codePrinter(std::string argument) {
   cdbPrint(text.c_str(), false);
 }
 
-// Runs one link; returns the debugMode to hand back, or KEEP_READING.
-int runLink(const char* linkText) {
+}  // namespace
+
+int32_t commandCode(const char* word, int n) {
+  int64_t code = 0;
+  for (int i = 0; i < n && word[i] != '\0'; ++i) {
+    const int c = std::toupper(static_cast<unsigned char>(word[i]));
+    int64_t weight = 1;
+    for (int k = i + 1; k < n; ++k) weight *= 27;
+    code += (c - 64) * weight;
+  }
+  return static_cast<int32_t>(code);
+}
+
+int runCommand(const char* linkText) {
   CdbState& st = cdbState;
   const Link link = parseLink(linkText);
   const Command command = lookUp(link.word);
@@ -403,20 +418,7 @@ int runLink(const char* linkText) {
       writeCommand(link.rest);
       break;
   }
-  return KEEP_READING;
-}
-
-}  // namespace
-
-int32_t commandCode(const char* word, int n) {
-  int64_t code = 0;
-  for (int i = 0; i < n && word[i] != '\0'; ++i) {
-    const int c = std::toupper(static_cast<unsigned char>(word[i]));
-    int64_t weight = 1;
-    for (int k = i + 1; k < n; ++k) weight *= 27;
-    code += (c - 64) * weight;
-  }
-  return static_cast<int32_t>(code);
+  return COMMAND_KEEPS_READING;
 }
 
 int cdbEnter(const char* notice) {
@@ -430,8 +432,13 @@ int cdbEnter(const char* notice) {
   cdbPrint(notice != nullptr ? notice : "", false);
   listDot();
   for (;;) {
-    const int mode = runLink(readCommand(msg::cdb::prompt));
-    if (mode != KEEP_READING) return mode;
+#ifdef KORVO_FUZZ
+    // A chain loop that reads no input repeats for as long as its user lets
+    // it; a fuzz input gets a fixed number of links and then quits.
+    if (st.linkSerial > 5000) driver::finish(driver::EXIT_QUIT);
+#endif
+    const int mode = runCommand(readCommand(msg::cdb::prompt));
+    if (mode != COMMAND_KEEPS_READING) return mode;
   }
 }
 

@@ -3,7 +3,9 @@
 #include "driver/options.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "asm/evaluate.h"
 #include "sim/simulate.h"
@@ -139,6 +141,9 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   if (fromStandardInput) {
     std::fputs(text::readingStandardInput, stderr);
   } else {
+    // A folder opens like a file here and then reads as empty: refuse it.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(name, ignored)) return refuse(table, text::cannotOpenParameterFile);
     stream = std::fopen(name.c_str(), "r");
     if (stream == nullptr) return refuse(table, text::cannotOpenParameterFile);
   }
@@ -268,7 +273,13 @@ int parseOptions(int argc, char** argv) {
   for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
   parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
 
-  if (const int status = parseArgs(optionTable, nullptr); status != 0) {
+  int status = 2;
+  try {
+    status = parseArgs(optionTable, nullptr);
+  } catch (const std::bad_alloc&) {  // a token that cannot be held
+    refuse(optionTable, text::outOfMemory);
+  }
+  if (status != 0) {
     // A -Q read before the error still chooses the exit status.
     options.queryValue = findRow(optionTable, 'Q')->value;
     return status;

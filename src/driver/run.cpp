@@ -48,7 +48,11 @@ void finish(int code) {
   if (options.queryValue >= 0) code = queryStatus();
   std::fflush(nullptr);
   // Outside 0..255 the status goes to exit unchanged; the system keeps its low 8 bits.
+#ifdef KORVO_FUZZ
+  throw FinishUnwind{code};
+#else
   std::exit(code);
+#endif
 }
 
 int runMain(int argc, char** argv) {

@@ -14,6 +14,13 @@ void resetState();
 void runAll();
 // Ends the process; with -Q the query status replaces the code.
 [[noreturn]] void finish(int code);
+#ifdef KORVO_FUZZ
+// The fuzz targets run many inputs in one process: there finish unwinds to
+// the target with the exit status instead of ending the process.
+struct FinishUnwind {
+  int status;
+};
+#endif
 int runMain(int argc, char** argv);
 
 }  // namespace korvo::driver

@@ -250,7 +250,7 @@ TEST_F(AssembleTest, UnreadableSources) {
 
 TEST_F(AssembleTest, NinthBadLineStopsTheProgram) {
   std::string source = ";assert 1\n";
-  for (int i = 0; i < 9; ++i) source += " jmp }" + std::to_string(i) + "\n";
+  for (int i = 0; i < 9; ++i) source += std::string(" jmp }") + std::to_string(i) + "\n";
   std::string path = writeTemp(source);
   files.push_back(path);
   EXPECT_EXIT(assembleFile(path.c_str(), 0), ::testing::ExitedWithCode(3),
@@ -327,7 +327,9 @@ TEST_F(AssembleTextTest, TextsDefinedEarlierStayUsable) {
   EXPECT_EQ(edit("both equ twin\n", 0), 0);
   EXPECT_EQ(edit("both", 7999), 1);
   EXPECT_EQ(cellText(core[7999]), "SPL.B $1, $0");
-  EXPECT_EQ(edit("for 3", 10, &err), 0);
+  // The block limits count from the start of the pass, not from cell 0: far
+  // up the core this block still starts, and finds no ROF.
+  EXPECT_EQ(edit("for 3", 7000, &err), 0);
   EXPECT_EQ(err, "Warning:\n        Unclosed ROF\n");
 }
 

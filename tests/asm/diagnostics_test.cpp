@@ -106,7 +106,7 @@ TEST_F(DiagnosticsTest, SummaryForStandardInputAndSilence) {
 
 void nineDistinct() {
   for (uint32_t i = 1; i <= 9; ++i) {
-    std::string text = "line " + std::to_string(i);
+    std::string text = std::string("line ") + std::to_string(i);
     LineNode* line = appendLine(text.c_str(), newSourceLine(text.c_str(), i), RAW_LINES);
     report(MSG_SYNTAX, line);
     report(MSG_SYNTAX, line);  // repeats never count towards the stop
@@ -122,7 +122,7 @@ TEST_F(DiagnosticsTest, NinthDistinctMessageAborts) {
 TEST_F(DiagnosticsTest, EightDistinctMessagesDoNotAbort) {
   ::testing::internal::CaptureStderr();
   for (uint32_t i = 1; i <= 8; ++i) {
-    std::string text = "l" + std::to_string(i);
+    std::string text = std::string("l") + std::to_string(i);
     report(MSG_SYNTAX, appendLine(text.c_str(), newSourceLine(text.c_str(), i), RAW_LINES));
   }
   std::string err = ::testing::internal::GetCapturedStderr();

@@ -85,6 +85,16 @@ TEST_F(ParserTest, MessagesOfBadLines) {
   }
 }
 
+TEST_F(ParserTest, ForwardTextsAreParsedInPlace) {
+  // Pass 1 leaves names defined later as written; pass 2 parses their texts.
+  Result r = assemble(";assert 1\n mov ops\n dat x\nops equ #1, <2\nx equ x+1\n");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err.substr(0, r.err.find("\nSource:")),
+            "Error in line 3: ' dat x'\n        Recursive reference of label 'x'\n");
+  Result fine = assemble(";assert 1\n mov ops\nops equ #1, <2\n");
+  EXPECT_EQ(fine.code(), std::vector<std::string>{"MOV.AB #1, <2"});
+}
+
 TEST_F(ParserTest, Icws88Checks) {
   struct Case {
     const char* line;

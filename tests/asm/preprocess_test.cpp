@@ -265,7 +265,7 @@ TEST_F(PreprocessTest, CutBlocksAreSkippedAfterTheLimit) {
 TEST_F(PreprocessTest, NestedTextsStopAtOneHundred) {
   std::string chain;
   for (int i = 1; i <= 3000; ++i)
-    chain += "t" + std::to_string(i) + " equ t" + std::to_string(i + 1) + "\n";
+    chain += std::string("t") + std::to_string(i) + std::string(" equ t") + std::to_string(i + 1) + "\n";
   chain += "t3001 equ 1\n";
   Result deep = assemble(";assert 1\n" + chain + " dat t1\n");
   EXPECT_NE(deep.err.find("Buffer overflow. Substitution is too complex"), std::string::npos);
@@ -273,7 +273,7 @@ TEST_F(PreprocessTest, NestedTextsStopAtOneHundred) {
 
   std::string shallow;
   for (int i = 1; i <= 99; ++i)
-    shallow += "t" + std::to_string(i) + " equ t" + std::to_string(i + 1) + "\n";
+    shallow += std::string("t") + std::to_string(i) + std::string(" equ t") + std::to_string(i + 1) + "\n";
   shallow += "t100 equ 6\n";
   Result fits = assemble(";assert 1\n" + shallow + " dat t1\n");
   EXPECT_EQ(fits.err, "");
@@ -282,7 +282,7 @@ TEST_F(PreprocessTest, NestedTextsStopAtOneHundred) {
   // Forward references reach pass 2 unexpanded; a chain there must not run deep either.
   std::string forward = ";assert 1\n dat t1\n";
   for (int i = 1; i <= 3000; ++i)
-    forward += "t" + std::to_string(i) + " equ t" + std::to_string(i + 1) + "\n";
+    forward += std::string("t") + std::to_string(i) + std::string(" equ t") + std::to_string(i + 1) + "\n";
   forward += "t3001 equ 1\n";
   Result late = assemble(forward);
   EXPECT_NE(late.err.find("Buffer overflow. Substitution is too complex"), std::string::npos);
@@ -290,7 +290,7 @@ TEST_F(PreprocessTest, NestedTextsStopAtOneHundred) {
 
 TEST_F(PreprocessTest, ManyLabelledLinesAndLineNumbers) {
   std::string source = ";assert 1\n";
-  for (int i = 0; i < 100000; ++i) source += "l" + std::to_string(i) + " dat l" + std::to_string(i) + "\n";
+  for (int i = 0; i < 100000; ++i) source += std::string("l") + std::to_string(i) + std::string(" dat l") + std::to_string(i) + "\n";
   source += " jmp }\n";
   Result r = assemble(source);
   EXPECT_EQ(r.status, 3);

@@ -61,7 +61,9 @@ TEST_F(StateTest, LongChainsAreReleasedWithoutDeepRecursion) {
     SourceLine* s = newSourceLine("x", uint32_t(i));
     appendLine("x", s, RAW_LINES);
     Symbol* label = newSymbol(SYMBOL_LABEL);
-    setNames(label, newSymbolName(("l" + std::to_string(i)).c_str(), nullptr));
+    std::string name = "l";
+    name += std::to_string(i);
+    setNames(label, newSymbolName(name.c_str(), nullptr));
   }
   releaseSymbolTable();
   releaseSourceLines();

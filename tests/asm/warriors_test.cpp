@@ -74,6 +74,34 @@ TEST_F(RealWarriors, DialectWarriorsAssembleToTheFilteredCounts) {
   EXPECT_GT(assembled, 0);
 }
 
+TEST_F(RealWarriors, DialectWarriorsBattleThroughTheProgram) {
+  const std::string imp = (fs::path(KORVO_SOURCE_DIR) / "examples" / "imp.red").string();
+  for (const char* folder : {"hill88", "ctf2023"}) {
+    for (const fs::path& file : redFiles(warriorsDir / folder)) {
+      SCOPED_TRACE(file.filename().string());
+      std::string command = std::string("'") + KORVO_BINARY + "' -b -r 1 '" + file.string() +
+                            "' '" + imp + "' >/dev/null 2>&1 </dev/null";
+      EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+  }
+}
+
+TEST_F(AsmTest, ExamplesAssembleSilently) {
+  int seen = 0;
+  for (const fs::path& file : redFiles(fs::path(KORVO_SOURCE_DIR) / "examples")) {
+    SCOPED_TRACE(file.filename().string());
+    resetAll();
+    Result r = assembleNamed(file.string());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(r.warrior->codeLength, 0);
+    EXPECT_NE(r.warrior->name, "Unknown");
+    EXPECT_NE(r.warrior->author, "Anonymous");
+    ++seen;
+  }
+  EXPECT_GE(seen, 4);
+}
+
 TEST_F(RealWarriors, OutsideTheDialectEndsWithStatus3) {
   for (const fs::path& file : redFiles(warriorsDir / "outside-dialect")) {
     SCOPED_TRACE(file.filename().string());

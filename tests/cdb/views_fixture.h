@@ -109,6 +109,13 @@ class StoppedBattle : public ::testing::Test {
     return contents(f);
   }
 
+  // The command link that starts a chain, as the interpreter would read it.
+  std::string readLink() {
+    std::string link;
+    output([&] { link = readCommand("(cdb) "); });
+    return link;
+  }
+
   std::FILE* scratchFile() {
     std::FILE* f = std::tmpfile();
     if (f == nullptr) throw std::runtime_error("no scratch file");

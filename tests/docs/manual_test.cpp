@@ -46,13 +46,14 @@ class ManualPage : public ::testing::Test {
     return rest;
   }
 
-  // The paragraph of an entry of the section whose line starts with head.
+  // The paragraph of an entry of the section whose first line starts with
+  // head; a paragraph starts after a blank line, so wrapped text never counts.
   std::string entry(const std::string& sectionName, const std::string& head) const {
-    std::string text = "\n";
+    std::string text = "\n\n";
     text += section(sectionName);
     std::smatch found;
-    if (!std::regex_search(text, found, std::regex("\n {5,}" + head))) return "";
-    size_t from = found.position(0) + 1;
+    if (!std::regex_search(text, found, std::regex("\n\n {5,}" + head))) return "";
+    size_t from = found.position(0) + 2;
     size_t to = text.find("\n\n", from);
     return text.substr(from, to == std::string::npos ? std::string::npos : to - from);
   }

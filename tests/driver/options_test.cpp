@@ -78,6 +78,7 @@ TEST(ParseOptions, ValuesAndErrors) {
       {{"3-"}, 0, "", {{&Options::WARRIORS, 3}}},
       {{"-", "b", "2-"}, 0, "", {{&Options::WARRIORS, 4}}},
       {{"a", "$", "-x"}, 0, "", {{&Options::WARRIORS, 1}}},  // "$" ends the command line too
+      {{"a", "", "b"}, 0, "", {{&Options::WARRIORS, 1}}},    // so does an empty argument
       {{"-s", "10", "a"}, 0, "", {}},  // one warrior is measured after assembly
       {{"-s", "200", "a", "b"}, 0, "", {}},
       {{"-r5", "a"}, 2, "\nBad argument for \"-r\" switch\n", {}},

@@ -1,0 +1,4 @@
+;redcode
+;name Needs 8000
+;assert CORESIZE == 8000
+        mov 0, 1

@@ -1,0 +1,1 @@
+; kept so the folder exists

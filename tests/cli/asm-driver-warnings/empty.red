@@ -1,0 +1,3 @@
+;name Empty
+;assert 1
+; nothing but comments

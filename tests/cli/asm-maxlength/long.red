@@ -1,0 +1,4 @@
+;assert 1
+        for 300
+        jmp }
+        rof

@@ -1,0 +1,1 @@
+;name cr;assert 1start mov 0, 1 jmp start

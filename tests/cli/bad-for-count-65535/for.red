@@ -1,0 +1,4 @@
+;assert 1
+i for 65535
+ dat i, 0
+ rof

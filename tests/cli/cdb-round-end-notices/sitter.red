@@ -1,0 +1,5 @@
+;redcode
+;name Sitter
+;author Tester
+;assert 1
+dat 0, 0

@@ -1,0 +1,8 @@
+;name Five
+;author Tester
+;assert 1
+        jmp 0
+        jmp 0
+        jmp 0
+        jmp 0
+        jmp 0
