@@ -2,13 +2,17 @@
 // instructions per second and nanoseconds per instruction, as medians of
 // several repetitions. Only instructions the engine actually ran are counted.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "asm/assemble.h"
 #include "driver/options.h"
 #include "sim/core.h"
 #include "sim/simulate.h"
@@ -80,54 +84,103 @@ void setUp(const Fighter& a, const Fighter& b, int rounds) {
   }
 }
 
-// Plays every pairing given, `rounds` rounds each; reports the instructions run.
-void runBattles(benchmark::State& state, const std::vector<std::pair<Fighter, Fighter>>& pairings,
-                int rounds) {
-  int64_t executed = 0;
-  for (auto _ : state) {
-    for (const auto& [a, b] : pairings) {
-      state.PauseTiming();
-      setUp(a, b, rounds);
-      state.ResumeTiming();
-      sim::simulate();
-      executed += simState.instructionsExecuted;
-    }
-  }
-  state.counters["instr/s"] = benchmark::Counter(double(executed), benchmark::Counter::kIsRate);
-  state.counters["ns/instr"] = benchmark::Counter(
-      double(executed) / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+using Pairings = std::vector<std::pair<Fighter, Fighter>>;
+
+// Every warrior against every other and itself.
+Pairings roundRobin(const std::vector<Fighter>& all) {
+  Pairings pairings;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i; j < all.size(); ++j) pairings.push_back({all[i], all[j]});
+  return pairings;
 }
 
-void BM_Mirror(benchmark::State& state, int which) {
+// Plays every pairing, `rounds` rounds each, timing simulate alone; reports
+// the instructions the engine ran per second and the time each took.
+void runBattles(benchmark::State& state, const Pairings& pairings, int rounds) {
+  int64_t executed = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    double elapsed = 0;
+    for (const auto& [a, b] : pairings) {
+      setUp(a, b, rounds);
+      const auto start = std::chrono::steady_clock::now();
+      sim::simulate();
+      elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      executed += simState.instructionsExecuted;
+    }
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+  }
+  state.counters["Minstr/s"] = double(executed) / seconds / 1e6;
+  state.counters["ns/instr"] = seconds * 1e9 / double(executed);
+}
+
+// The players' warriors named here, assembled once; empty when the folder is
+// absent or none of them assembles.
+std::vector<Fighter> realWarriors() {
+  static const char* const names[] = {
+      "hill88/imp.red",        "hill88/dwarf.red",    "hill88/mice.red",   "hill88/impring.red",
+      "hill88/flashpaper.red", "hill88/stone88.red",  "hill88/blur88.red", "hill88/vampire.red",
+      "hill88/quickfreeze.red", "hill88/emerald.red",
+  };
+  std::vector<Fighter> found;
+  const std::string folder = std::string(KORVO_SHARED_DIR) + "/warriors/";
+  // The assembler's warnings would drown the figures.
+  std::fflush(stderr);
+  const int savedStderr = dup(2);
+  const int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, 2);
+  for (const char* name : names) {
+    const std::string path = folder + name;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    options = korvo::driver::Options{};
+    options.MINDISTANCE = options.MAXLENGTH;
+    options.WARRIORS = 1;
+    if (korvo::assembler::assembleFile(path.c_str(), 0) != 0) continue;
+    const sim::Warrior& w = simState.warriors[0];
+    found.push_back({name, w.instructions, w.offset});
+  }
+  std::fflush(stderr);
+  dup2(savedStderr, 2);
+  close(quiet);
+  close(savedStderr);
+  return found;
+}
+
+template <class... Args>
+void add(const char* name, void (*body)(benchmark::State&, Args...), Args... args) {
+  benchmark::RegisterBenchmark(name, body, args...)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(7)
+      ->ReportAggregatesOnly(true);
+}
+
+void mirror(benchmark::State& state, int which) {
   const Fighter f = fighters()[which];
   runBattles(state, {{f, f}}, 10);
 }
 
-// Every warrior against every other and itself: the target figure is taken here.
-void BM_Mix(benchmark::State& state) {
-  const std::vector<Fighter> all = fighters();
-  std::vector<std::pair<Fighter, Fighter>> pairings;
-  for (size_t i = 0; i < all.size(); ++i)
-    for (size_t j = i; j < all.size(); ++j) pairings.push_back({all[i], all[j]});
-  runBattles(state, pairings, 4);
+// The target figure is taken here: the four built-in warriors, round robin.
+void mix(benchmark::State& state) { runBattles(state, roundRobin(fighters()), 4); }
+
+void hill(benchmark::State& state, const std::vector<Fighter>* warriors) {
+  runBattles(state, roundRobin(*warriors), 2);
 }
 
 }  // namespace
 
-void BM_Pair(benchmark::State& state, int x, int y) {
-  const std::vector<Fighter> all = fighters();
-  runBattles(state, {{all[x], all[y]}}, 4);
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  add("imp", mirror, 0);
+  add("bomber", mirror, 1);
+  add("replicator", mirror, 2);
+  add("scanner", mirror, 3);
+  add("mix", mix);
+  static const std::vector<Fighter> real = realWarriors();
+  static const std::string hillName = "real warriors x" + std::to_string(real.size());
+  if (!real.empty()) add(hillName.c_str(), hill, &real);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
 }
-BENCHMARK_CAPTURE(BM_Pair, imp_bomber, 0, 1);
-BENCHMARK_CAPTURE(BM_Pair, imp_rep, 0, 2);
-BENCHMARK_CAPTURE(BM_Pair, imp_scan, 0, 3);
-BENCHMARK_CAPTURE(BM_Pair, bomber_rep, 1, 2);
-BENCHMARK_CAPTURE(BM_Pair, bomber_scan, 1, 3);
-BENCHMARK_CAPTURE(BM_Pair, rep_scan, 2, 3);
-BENCHMARK_CAPTURE(BM_Mirror, imp, 0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_Mirror, bomber, 1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_Mirror, replicator, 2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_Mirror, scanner, 3)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Mix)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-BENCHMARK_MAIN();
