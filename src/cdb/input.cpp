@@ -355,7 +355,8 @@ void listMacros() {
   int counter = 0;
   for (const std::string& text : cdbState.macros) {
     if (!pager(counter, false)) return;
-    const std::string line = text + "\n";
+    std::string line(text.size() + std::strlen(msg::cdb::macroListLine), '\0');
+    line.resize(std::snprintf(line.data(), line.size(), msg::cdb::macroListLine, text.c_str()));
     cdbPrint(line.c_str(), false);
   }
 }
