@@ -2,6 +2,7 @@
 // unreadable file or a memory limit: the korvo program is run on files
 // generated in a scratch folder.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -203,6 +204,15 @@ TEST(HeavyInput, BuffersBeyondMemory) {
 // keep the round short. Needs 12 GiB; skipped where that much is not free.
 TEST(HeavyInput, LargestCoreWithWarriorsThatDieAtOnce) {
   if (sanitized) GTEST_SKIP() << "12 GiB and its shadow are too much under the sanitizers";
+  // One such run at a time on the machine, also across separate test runs;
+  // the free memory is measured once the turn has come.
+  int lock = open("/tmp/korvo-largest-core.lock", O_CREAT | O_RDWR, 0666);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  struct Unlock {
+    int fd;
+    ~Unlock() { close(fd); }
+  } unlock{lock};
   long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0 || static_cast<double>(pages) * pageSize < 14.0 * (1 << 30))
     GTEST_SKIP() << "less than 14 GiB of memory free";
