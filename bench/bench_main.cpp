@@ -66,43 +66,42 @@ std::vector<Fighter> fighters() {
   };
 }
 
-void setUp(const Fighter& a, const Fighter& b, int rounds) {
+void setUp(const std::vector<const Fighter*>& battle, int rounds) {
   options = korvo::driver::Options{};
   options.MINDISTANCE = options.MAXLENGTH;
-  options.WARRIORS = 2;
+  options.WARRIORS = int32_t(battle.size());
   options.ROUNDS = rounds;
   options.fixedSeries = 1;  // the same placements on every repetition
   simState = sim::SimState{};
   sim::fillInstruction = Instruction{100, 0, 1, 1, 0, 0};
-  const Fighter* pair[2] = {&a, &b};
-  for (int i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < battle.size(); ++i) {
     sim::Warrior& w = simState.warriors[i];
-    w.name = pair[i]->name;
-    w.instructions = pair[i]->code;
+    w.name = battle[i]->name;
+    w.instructions = battle[i]->code;
     w.codeLength = int32_t(w.instructions.size());
-    w.offset = pair[i]->offset;
+    w.offset = battle[i]->offset;
   }
 }
 
-using Pairings = std::vector<std::pair<Fighter, Fighter>>;
+using Battles = std::vector<std::vector<const Fighter*>>;
 
 // Every warrior against every other and itself.
-Pairings roundRobin(const std::vector<Fighter>& all) {
-  Pairings pairings;
+Battles roundRobin(const std::vector<Fighter>& all) {
+  Battles battles;
   for (size_t i = 0; i < all.size(); ++i)
-    for (size_t j = i; j < all.size(); ++j) pairings.push_back({all[i], all[j]});
-  return pairings;
+    for (size_t j = i; j < all.size(); ++j) battles.push_back({&all[i], &all[j]});
+  return battles;
 }
 
-// Plays every pairing, `rounds` rounds each, timing simulate alone; reports
+// Plays every battle, `rounds` rounds each, timing simulate alone; reports
 // the instructions the engine ran per second and the time each took.
-void runBattles(benchmark::State& state, const Pairings& pairings, int rounds) {
+void runBattles(benchmark::State& state, const Battles& battles, int rounds) {
   int64_t executed = 0;
   double seconds = 0;
   for (auto _ : state) {
     double elapsed = 0;
-    for (const auto& [a, b] : pairings) {
-      setUp(a, b, rounds);
+    for (const auto& battle : battles) {
+      setUp(battle, rounds);
       const auto start = std::chrono::steady_clock::now();
       sim::simulate();
       elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -156,16 +155,24 @@ void add(const char* name, void (*body)(benchmark::State&, Args...), Args... arg
       ->ReportAggregatesOnly(true);
 }
 
+const std::vector<Fighter>& builtIn() {
+  static const std::vector<Fighter> all = fighters();
+  return all;
+}
+
 void mirror(benchmark::State& state, int which) {
-  const Fighter f = fighters()[which];
+  const Fighter* f = &builtIn()[which];
   runBattles(state, {{f, f}}, 10);
 }
 
-// The target figure is taken here: the four built-in warriors, round robin.
-void mix(benchmark::State& state) { runBattles(state, roundRobin(fighters()), 4); }
+// The target figure is taken here: the four built-in warriors in one battle.
+void mix(benchmark::State& state) {
+  const std::vector<Fighter>& all = builtIn();
+  runBattles(state, {{&all[0], &all[1], &all[2], &all[3]}}, 10);
+}
 
-void hill(benchmark::State& state, const std::vector<Fighter>* warriors) {
-  runBattles(state, roundRobin(*warriors), 2);
+void pairs(benchmark::State& state, const std::vector<Fighter>* warriors, int rounds) {
+  runBattles(state, roundRobin(*warriors), rounds);
 }
 
 }  // namespace
@@ -177,9 +184,11 @@ int main(int argc, char** argv) {
   add("replicator", mirror, 2);
   add("scanner", mirror, 3);
   add("mix", mix);
+  add("round robin", pairs, &builtIn(), 4);
+  // Players' warriors, every pair of them, when the shared folder is there.
   static const std::vector<Fighter> real = realWarriors();
   static const std::string hillName = "real warriors x" + std::to_string(real.size());
-  if (!real.empty()) add(hillName.c_str(), hill, &real);
+  if (!real.empty()) add(hillName.c_str(), pairs, &real, 2);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

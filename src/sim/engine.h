@@ -27,8 +27,12 @@ void bindEngine();
 
 using Handler = Outcome (*)(int32_t pc, Warrior& w);
 inline constexpr int HANDLER_COUNT = 256 * 64;
-extern const std::array<Handler, HANDLER_COUNT> handlers;          // also executeInstruction's
-extern const std::array<Handler, HANDLER_COUNT> handlersOddTurns;  // same code, second copy
+// Lane 0, also executeInstruction's; the quiet loop runs its turns through
+// lanes 0, 1, 2, 3 in turn (see handlers.h). Same code, separate copies.
+extern const std::array<Handler, HANDLER_COUNT> handlers;
+extern const std::array<Handler, HANDLER_COUNT> handlersLane1;
+extern const std::array<Handler, HANDLER_COUNT> handlersLane2;
+extern const std::array<Handler, HANDLER_COUNT> handlersLane3;
 
 // Modes are read from the cell on every fetch, so edits of the core need no
 // invalidation. Only three bits of a mode count; codes 5..7 are fatal.

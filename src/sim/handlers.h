@@ -1,13 +1,15 @@
 // sim/handlers.h - the handler table, stamped out from the instruction
-// templates: one handler per opcode byte and A/B mode pair, in two lanes.
+// templates: one handler per opcode byte and A/B mode pair, in four lanes.
 //
 // Why lanes: a CPU guesses which earlier store a load reads from by the
 // load's own address in the code. When every warrior runs the same handler
-// code, the guess ties one warrior's fetch to the other's last store and the
+// code, the guess ties one warrior's fetch to another's last store and the
 // warriors' turns run one after the other instead of overlapping. The quiet
-// loop runs even and odd turns through separate copies of the code, so two
-// warriors in a battle never share it. (Measured on the benchmark: the imp
-// mirror went from 100 to 150 million instructions per second.)
+// loop runs its turns through four copies of the code in turn, so with two or
+// four warriors alive no two of them share one, and each copy's dispatch sees
+// one warrior's instructions only. (Measured on the benchmark: the imp mirror
+// ran 100 million instructions per second with one copy and 150 with two; the
+// four-warrior mix went from 140 to 150-160 with four.)
 #pragma once
 #include <array>
 #include <cstddef>

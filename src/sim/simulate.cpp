@@ -138,8 +138,8 @@ Warrior* warriorBefore(Warrior* w) {
   return p;
 }
 
-// One turn of the quiet loop. Inlined twice, for even and odd turns, each
-// copy with its own lane of handlers (see handlers.h). Returns true when the
+// One turn of the quiet loop. Inlined four times, each copy with its own
+// lane of handlers (see handlers.h). Returns true when the
 // loop must stop: the warrior lost its last process, or the turns ran out.
 struct QuietTurns {
   const Instruction* core;
@@ -184,7 +184,8 @@ void runQuiet(bool mayEndEarly) {
     }
     t.left = cycles - stop;
     t.died = false;
-    while (!t.turn(handlers) && !t.turn(handlersOddTurns)) {
+    while (!t.turn(handlers) && !t.turn(handlersLane1) && !t.turn(handlersLane2) &&
+           !t.turn(handlersLane3)) {
     }
     const int64_t ran = cycles - stop - t.left;
     simState.instructionsExecuted += ran;
