@@ -1,8 +1,195 @@
-// bench/bench_main.cpp - engine speed on fixed battles. (Skeleton: the engine work fills it.)
+// bench/bench_main.cpp - engine speed on fixed battles: executed Redcode
+// instructions per second and nanoseconds per instruction, as medians of
+// several repetitions. Only instructions the engine actually ran are counted.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-static void BM_Placeholder(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(0);
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "asm/assemble.h"
+#include "driver/options.h"
+#include "sim/core.h"
+#include "sim/simulate.h"
+
+namespace {
+
+using korvo::driver::options;
+using korvo::sim::Instruction;
+using korvo::sim::simState;
+namespace sim = korvo::sim;
+
+constexpr int32_t CS = 8000;
+
+Instruction cell(int op, int mod, int aMode, int32_t a, int bMode, int32_t b) {
+  return Instruction{uint8_t(op * 8 + mod), 0, uint8_t(aMode), uint8_t(bMode), (a % CS + CS) % CS,
+                     (b % CS + CS) % CS};
 }
-BENCHMARK(BM_Placeholder);
-BENCHMARK_MAIN();
+
+constexpr int I = sim::MODE_IMMEDIATE, D = sim::MODE_DIRECT, N = sim::MODE_INDIRECT,
+              P = sim::MODE_PREDECREMENT;
+
+struct Fighter {
+  const char* name;
+  std::vector<Instruction> code;
+  int32_t offset;
+};
+
+std::vector<Fighter> fighters() {
+  using namespace korvo::sim;
+  return {
+      {"imp", {cell(OP_MOV, MOD_I, D, 0, D, 1)}, 0},
+      // Drops a DAT on every fourth cell.
+      {"bomber",
+       {cell(OP_ADD, MOD_AB, I, 4, D, 3), cell(OP_MOV, MOD_I, D, 2, N, 2),
+        cell(OP_JMP, MOD_B, D, -2, D, 0), cell(OP_DAT, MOD_F, I, 0, I, 0)},
+       0},
+      // Copies its ten cells 1000 further on and splits into the copy, again and again.
+      {"replicator",
+       {cell(OP_MOV, MOD_AB, I, 3, D, 7), cell(OP_MOV, MOD_AB, I, 1010, D, 7),
+        cell(OP_MOV, MOD_AB, I, 10, D, 7), cell(OP_MOV, MOD_I, P, 4, P, 5),
+        cell(OP_DJN, MOD_B, D, -1, D, 5), cell(OP_SPL, MOD_B, N, 3, D, 0),
+        cell(OP_JMP, MOD_B, D, -6, D, 0), cell(OP_DAT, MOD_F, I, 0, I, 0),
+        cell(OP_DAT, MOD_F, I, 0, I, 0), cell(OP_DAT, MOD_F, I, 0, I, 0)},
+       0},
+      // Steps a pointer through the core and bombs the first non-empty cell it sees.
+      {"scanner",
+       {cell(OP_ADD, MOD_AB, I, 12, D, 2), cell(OP_JMZ, MOD_F, D, -1, N, 1),
+        cell(OP_MOV, MOD_I, D, 3, N, 0), cell(OP_JMP, MOD_B, D, -3, D, 0),
+        cell(OP_DAT, MOD_F, I, 0, I, 0), cell(OP_DAT, MOD_F, I, 0, I, 0)},
+       0},
+  };
+}
+
+void setUp(const std::vector<const Fighter*>& battle, int rounds) {
+  options = korvo::driver::Options{};
+  options.MINDISTANCE = options.MAXLENGTH;
+  options.WARRIORS = int32_t(battle.size());
+  options.ROUNDS = rounds;
+  options.fixedSeries = 1;  // the same placements on every repetition
+  simState = sim::SimState{};
+  sim::fillInstruction = Instruction{100, 0, 1, 1, 0, 0};
+  for (size_t i = 0; i < battle.size(); ++i) {
+    sim::Warrior& w = simState.warriors[i];
+    w.name = battle[i]->name;
+    w.instructions = battle[i]->code;
+    w.codeLength = int32_t(w.instructions.size());
+    w.offset = battle[i]->offset;
+  }
+}
+
+using Battles = std::vector<std::vector<const Fighter*>>;
+
+// Every warrior against every other and itself.
+Battles roundRobin(const std::vector<Fighter>& all) {
+  Battles battles;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i; j < all.size(); ++j) battles.push_back({&all[i], &all[j]});
+  return battles;
+}
+
+// Plays every battle, `rounds` rounds each, timing simulate alone; reports
+// the instructions the engine ran per second and the time each took.
+void runBattles(benchmark::State& state, const Battles& battles, int rounds) {
+  int64_t executed = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    double elapsed = 0;
+    for (const auto& battle : battles) {
+      setUp(battle, rounds);
+      const auto start = std::chrono::steady_clock::now();
+      sim::simulate();
+      elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      executed += simState.instructionsExecuted;
+    }
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+  }
+  state.counters["Minstr/s"] = double(executed) / seconds / 1e6;
+  state.counters["ns/instr"] = seconds * 1e9 / double(executed);
+}
+
+// The players' warriors named here, assembled once; empty when the folder is
+// absent or none of them assembles.
+std::vector<Fighter> realWarriors() {
+  static const char* const names[] = {
+      "hill88/imp.red",        "hill88/dwarf.red",    "hill88/mice.red",   "hill88/impring.red",
+      "hill88/flashpaper.red", "hill88/stone88.red",  "hill88/blur88.red", "hill88/vampire.red",
+      "hill88/quickfreeze.red", "hill88/emerald.red",
+  };
+  std::vector<Fighter> found;
+  const std::string folder = std::string(KORVO_SHARED_DIR) + "/warriors/";
+  // The assembler's warnings would drown the figures.
+  std::fflush(stderr);
+  const int savedStderr = dup(2);
+  const int quiet = open("/dev/null", O_WRONLY);
+  dup2(quiet, 2);
+  for (const char* name : names) {
+    const std::string path = folder + name;
+    if (access(path.c_str(), R_OK) != 0) continue;
+    options = korvo::driver::Options{};
+    options.MINDISTANCE = options.MAXLENGTH;
+    options.WARRIORS = 1;
+    if (korvo::assembler::assembleFile(path.c_str(), 0) != 0) continue;
+    const sim::Warrior& w = simState.warriors[0];
+    found.push_back({name, w.instructions, w.offset});
+  }
+  std::fflush(stderr);
+  dup2(savedStderr, 2);
+  close(quiet);
+  close(savedStderr);
+  return found;
+}
+
+template <class... Args>
+void add(const char* name, void (*body)(benchmark::State&, Args...), Args... args) {
+  benchmark::RegisterBenchmark(name, body, args...)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(7)
+      ->ReportAggregatesOnly(true);
+}
+
+const std::vector<Fighter>& builtIn() {
+  static const std::vector<Fighter> all = fighters();
+  return all;
+}
+
+void mirror(benchmark::State& state, int which) {
+  const Fighter* f = &builtIn()[which];
+  runBattles(state, {{f, f}}, 10);
+}
+
+// The target figure is taken here: the four built-in warriors in one battle.
+void mix(benchmark::State& state) {
+  const std::vector<Fighter>& all = builtIn();
+  runBattles(state, {{&all[0], &all[1], &all[2], &all[3]}}, 10);
+}
+
+void pairs(benchmark::State& state, const std::vector<Fighter>* warriors, int rounds) {
+  runBattles(state, roundRobin(*warriors), rounds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  add("imp", mirror, 0);
+  add("bomber", mirror, 1);
+  add("replicator", mirror, 2);
+  add("scanner", mirror, 3);
+  add("mix", mix);
+  add("round robin", pairs, &builtIn(), 4);
+  // Players' warriors, every pair of them, when the shared folder is there.
+  static const std::vector<Fighter> real = realWarriors();
+  static const std::string hillName = "real warriors x" + std::to_string(real.size());
+  if (!real.empty()) add(hillName.c_str(), pairs, &real, 2);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

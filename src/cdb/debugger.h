@@ -36,7 +36,7 @@ struct CdbState {
   // Command input: the chain, its loops and the macros.
   char chain[CHAIN_SIZE] = {};
   int chainLength = 0;          // where the chain's final terminator stands
-  // 1 where a separator was overwritten by handing out a link (with a
+  // Set where a separator was overwritten by handing out a link (with a
   // terminator, or with a blank by an empty-link repeat); loop-back restores it.
   bool overwritten[CHAIN_SIZE] = {};
   int linkStart = 0, nextPosition = 0;

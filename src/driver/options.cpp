@@ -70,6 +70,13 @@ bool readNumber(const std::string& digits, int32_t& value) {
   return true;
 }
 
+// Texts end at their first NUL byte; what follows it in the same word is read
+// and dropped, so "$" with a NUL after it still ends the file.
+void cutAtNul(std::string& word, std::size_t from) {
+  const std::size_t nul = word.find('\0', from);
+  if (nul != std::string::npos) word.resize(nul);
+}
+
 // One whitespace-delimited word; the blank after it stays unread, so a comment
 // word at the end of its line discards only that line.
 bool readWord(std::FILE* source, std::string& word) {
@@ -82,6 +89,7 @@ bool readWord(std::FILE* source, std::string& word) {
     c = std::getc(source);
   }
   if (c != EOF) std::ungetc(c, source);
+  cutAtNul(word, 0);
   return true;
 }
 
@@ -93,12 +101,13 @@ void discardLine(std::FILE* source) {
 
 // The opening quote becomes a blank, so a quoted value keeps a leading space.
 void applyQuotes(std::FILE* source, std::string& word) {
-  if (word[0] != '"') return;
+  if (word.empty() || word[0] != '"') return;
   word[0] = ' ';
   if (word.size() > 1 && word.back() == '"') {
     word.pop_back();
     return;
   }
+  const std::size_t quoted = word.size();
   int c = std::getc(source);
   while (c != EOF && c != '"') {
     word.push_back(static_cast<char>(c));
@@ -106,6 +115,7 @@ void applyQuotes(std::FILE* source, std::string& word) {
   }
   while (c == '"') c = std::getc(source);
   if (c != EOF) std::ungetc(c, source);
+  cutAtNul(word, quoted);
 }
 
 int refuse(const OptionTable& table, const char* message) {

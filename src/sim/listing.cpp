@@ -2,6 +2,7 @@
 // assembled warrior; scripts and the debugger's users read these columns.
 #include "sim/listing.h"
 
+#include <cstddef>
 #include <cstdio>
 
 #include "driver/options.h"
@@ -23,24 +24,32 @@ int32_t shown(int32_t value) {
 const char* opcodeName(int code) { return opcodeNames[code < 16 ? code : 16]; }
 char modeChar(uint8_t mode) { return mode < 5 ? modeChars[mode] : '?'; }
 
-}  // namespace
+// The widest cell text is 38 characters (two 11-character numbers); the
+// narrower buffer lets coreLine prove that its line always fits.
+constexpr int CELL_TEXT = 64;
 
-char* instructionText(const Instruction& cell, char* buffer, bool listing) {
+char* formatCell(const Instruction& cell, char* buffer, std::size_t size, bool listing) {
   if (!listing && cell == fillInstruction) {
     buffer[0] = '\0';
     return buffer;
   }
   const bool icws88 = driver::options.icws88 != 0;
-  std::snprintf(buffer, TEXT_BUFFER, msg::sim::instructionFormat, opcodeName(cell.opcode / 8),
+  std::snprintf(buffer, size, msg::sim::instructionFormat, opcodeName(cell.opcode / 8),
                 icws88 ? ' ' : '.', icws88 ? "  " : modifierNames[cell.opcode % 8],
                 modeChar(cell.aMode), shown(cell.aValue), modeChar(cell.bMode),
                 shown(cell.bValue), cell.flags != 0 ? "T" : "");
   return buffer;
 }
 
+}  // namespace
+
+char* instructionText(const Instruction& cell, char* buffer, bool listing) {
+  return formatCell(cell, buffer, TEXT_BUFFER, listing);
+}
+
 char* coreLine(int32_t address, char* buffer) {
-  char text[TEXT_BUFFER];
-  instructionText(simState.core[address], text, false);
+  char text[CELL_TEXT];
+  formatCell(simState.core[address], text, sizeof text, false);
   std::snprintf(buffer, TEXT_BUFFER, msg::sim::coreLineFormat, address, text);
   return buffer;
 }

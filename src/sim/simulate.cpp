@@ -14,6 +14,7 @@
 #include "messages/messages.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
+#include "sim/semantics.h"
 
 namespace korvo::sim {
 
@@ -129,59 +130,80 @@ int64_t turnsBeforeCertainTie(const Warrior* current, int64_t cyclesLeft) {
   return gap > 0 ? 0 : n * ((2 - gap) / 2);
 }
 
+// The warrior before w in the circle; only a death needs it, so the quiet
+// loop finds it when one happens instead of tracking it every turn.
+Warrior* warriorBefore(Warrior* w) {
+  Warrior* p = w;
+  while (p->nextAlive != w) p = p->nextAlive;
+  return p;
+}
+
+// One turn of the quiet loop. Inlined four times, each copy with its own
+// lane of handlers (see handlers.h). Returns true when the
+// loop must stop: the warrior lost its last process, or the turns ran out.
+struct QuietTurns {
+  const Instruction* core;
+  const int32_t* queue;
+  uint32_t queueSize;
+  Warrior* w;
+  int64_t left;  // turns before the loop stops
+  bool died = false;
+
+  KORVO_INLINE bool turn(const std::array<Handler, HANDLER_COUNT>& table) {
+    uint32_t head = w->queueHead;
+    const uint32_t pc = uint32_t(queue[head]);  // never negative: spares a sign extension
+    if (++head == queueSize) head = 0;
+    w->queueHead = head;
+    const Outcome outcome = table[handlerIndex(core[pc])](int32_t(pc), *w);
+    if (outcome >= OUTCOME_DIE) [[unlikely]] {
+      if (outcome == OUTCOME_FATAL) fatalError();
+      if (--w->processCount <= 0) {
+        died = true;
+        return true;
+      }
+    }
+    w = w->nextAlive;
+    return --left == 0;
+  }
+};
+
 // Turns while debugMode is 0, which nothing can change until the round ends.
 // Returns when the round is over.
 void runQuiet(bool mayEndEarly) {
-  const int32_t* const queue = engine.queue;
-  const uint32_t queueSize = engine.queueSize;
-  Warrior* w = simState.currentWarrior;
-  Warrior* previous = simState.previousWarrior;
+  QuietTurns t{engine.core, engine.queue, engine.queueSize, simState.currentWarrior, 0};
   int64_t cycles = simState.cyclesRemaining;
   for (;;) {
     int64_t stop = 0;
     if (mayEndEarly) {
-      const int64_t wait = turnsBeforeCertainTie(w, cycles);
+      const int64_t wait = turnsBeforeCertainTie(t.w, cycles);
       if (wait == 0) {
         cycles = 0;
         break;
       }
       if (wait < cycles) stop = cycles - wait;
     }
-    const int64_t start = cycles;
-    bool died = false;
-    do {
-      const int32_t pc = queue[w->queueHead];
-      if (++w->queueHead == queueSize) w->queueHead = 0;
-      const Outcome outcome = handlers[handlerIndex(engine.core[pc])](pc, *w);
-      if (outcome >= OUTCOME_DIE) [[unlikely]] {
-        if (outcome == OUTCOME_FATAL) {
-          simState.currentWarrior = w;
-          simState.currentPc = pc;
-          fatalError();
-        }
-        if (--w->processCount <= 0) {
-          died = true;
-          break;
-        }
-      }
-      previous = w;
-      w = w->nextAlive;
-    } while (--cycles != stop);
-    simState.instructionsExecuted += start - cycles;
-    if (died) {
+    t.left = cycles - stop;
+    t.died = false;
+    while (!t.turn(handlers) && !t.turn(handlersLane1) && !t.turn(handlersLane2) &&
+           !t.turn(handlersLane3)) {
+    }
+    const int64_t ran = cycles - stop - t.left;
+    simState.instructionsExecuted += ran;
+    cycles -= ran;
+    if (t.died) {
       ++simState.instructionsExecuted;
-      simState.currentWarrior = w;
-      simState.previousWarrior = previous;
+      simState.currentWarrior = t.w;
+      simState.previousWarrior = warriorBefore(t.w);
       simState.cyclesRemaining = cycles;
       if (handleDeath()) return;
-      w = simState.currentWarrior;
+      t.w = simState.currentWarrior;
       cycles = simState.cyclesRemaining;
       continue;
     }
     if (cycles == 0) break;
   }
-  simState.currentWarrior = w;
-  simState.previousWarrior = previous;
+  simState.currentWarrior = t.w;
+  simState.previousWarrior = warriorBefore(t.w);
   simState.cyclesRemaining = 0;
 }
 

@@ -80,6 +80,7 @@ TEST_F(ChainInput, IfAndResetActOnTheChain) {
       {"if 0\ns\nl\n", 3, "if 0|l|con"},           // the left-out link may be on the next line
       {"if 0~!!~s~!~l\n", 3, "if 0|l|con"},        // the whole loop is left out
       {"if 0~!!~s\nl\n", 3, "if 0|l|con"},         // a loop start with no end: the chain is done
+      {"if 0~!!~!!~s~!~t~!~l\n", 3, "if 0|l|con"},  // its end is found by nesting
       {"!!~s~if 0~!~l\n", 4, "s|if 0|l|con"},     // leaving out the loop end leaves the loop
       {"s~reset~l\nx\n", 4, "s|reset|x|con"},
       {"!!~s~reset~!\nl\n", 4, "s|reset|l|con"},
@@ -299,6 +300,20 @@ TEST_F(MacroInput, TableHoldsOneHundredNames) {
   macroCommand("m5,more.mac");
   EXPECT_EQ(cdbState.macros[5], "M5=echo again");
   EXPECT_EQ(screen(), "");
+}
+
+TEST_F(MacroInput, ListingPages) {
+  std::string text, expected;
+  for (int i = 0; i < 30; ++i) {
+    char line[32];
+    std::snprintf(line, sizeof line, "M%d=echo %d\n", i, i);
+    text += line;
+    if (i < 22) expected += line;
+  }
+  write("korvo.mac", text);
+  feed("q\n");
+  macroCommand("");
+  EXPECT_EQ(screen(), expected + " RET for more, q to quit, a for all \n");
 }
 
 TEST_F(MacroInput, ExpansionThatDoesNotFitDropsTheChain) {

@@ -39,7 +39,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 std::vector<std::string> tokensOf(const std::string& content) {
   std::FILE* f = std::tmpfile();
-  std::fputs(content.c_str(), f);
+  std::fwrite(content.data(), 1, content.size(), f);
   std::rewind(f);
   std::vector<std::string> tokens;
   std::string token;
@@ -163,8 +163,9 @@ TEST(ParseOptions, FormulaTextIsLimitedButFileNamesAreNot) {
 }
 
 TEST(NextToken, ParameterFileWords) {
+  using namespace std::string_literals;
   struct Case {
-    const char* content;
+    std::string content;
     std::vector<std::string> tokens;
   };
   const std::string longComment = "; " + std::string(300, 'c') + " -x\n-r 2\n";
@@ -184,9 +185,15 @@ TEST(NextToken, ParameterFileWords) {
       {";", {}},
       {"x;y z", {"x;y", "z"}},
       {"a $ b", {"a"}},
-      {longComment.c_str(), {"-r", "2"}},
-      {longWord.c_str(), {longWord}},
+      {longComment, {"-r", "2"}},
+      {longWord, {longWord}},
       {"", {}},
+      // A word ends at a NUL byte: "$" still ends the file, a lone NUL too.
+      {"a\0b c"s, {"a", "c"}},
+      {"-b $\0x next"s, {"-b"}},
+      {"-b \0 next"s, {"-b"}},
+      {"\"q\0r s\" t"s, {" q s", "t"}},
+      {"\"q r\0s\" t"s, {" q r", "t"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);

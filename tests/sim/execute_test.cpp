@@ -6,6 +6,7 @@
 
 #include "helpers.h"
 #include "reference.h"
+#include "sim/engine.h"
 #include "sim/execute.h"
 #include "sim/listing.h"
 
@@ -190,7 +191,7 @@ TEST_F(Semantics, UndefinedCodesAreFatalWithoutSideEffects) {
 }
 
 // The engine against the plain model, one instruction at a time on random
-// cores: every opcode byte, mode pair, small and odd core sizes.
+// cores: every opcode byte, mode pair, small and odd core sizes, every lane.
 TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
   std::mt19937 rng(20261222);
   const int32_t sizes[] = {1, 2, 3, 4, 5, 7, 8, 11, 16, 37, 64, 101, 8000};
@@ -225,7 +226,15 @@ TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
     w.queueHead = w.queueTail = uint32_t(pick(QUEUE_SLOTS));
     const uint32_t firstSlot = w.queueTail;
     const Instruction executed = simState.core[pc];
-    const Outcome got = executeInstruction(pc, w);
+    // Every lane of handlers the quiet loop uses, lane 0 through the entry.
+    Outcome got;
+    if (iteration % 4 == 0) {
+      got = executeInstruction(pc, w);
+    } else {
+      const std::array<Handler, HANDLER_COUNT>* lanes[] = {&handlersLane1, &handlersLane2, &handlersLane3};
+      bindEngine();
+      got = (*lanes[iteration % 4 - 1])[handlerIndex(simState.core[pc])](pc, w);
+    }
     char text[TEXT_BUFFER];
     SCOPED_TRACE(::testing::Message() << "core " << cs << " pc " << pc << ": "
                                       << instructionText(executed, text, true)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ TEST_F(Listing, CoreLineBlanksTheFillOnly) {
   char buffer[TEXT_BUFFER];
   EXPECT_STREQ(coreLine(42, buffer), "00042   \n");
   EXPECT_STREQ(coreLine(7, buffer), "00007   ADD.AB #     4, $    -1     \n");
+  // The widest text a cell can have still fits the line whole.
+  simState.core[8] = Instruction{100, 1, 0, 4, INT32_MIN, INT32_MIN};
+  EXPECT_STREQ(coreLine(8, buffer), "00008   DAT.F  #-2147483648, >-2147483648    T\n");
 }
 
 TEST_F(Listing, WarriorListingMarksTheStart) {

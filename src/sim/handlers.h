@@ -1,0 +1,58 @@
+// sim/handlers.h - the handler table, stamped out from the instruction
+// templates: one handler per opcode byte and A/B mode pair, in four lanes.
+//
+// Why lanes: a CPU guesses which earlier store a load reads from by the
+// load's own address in the code. When every warrior runs the same handler
+// code, the guess ties one warrior's fetch to another's last store and the
+// warriors' turns run one after the other instead of overlapping. The quiet
+// loop runs its turns through four copies of the code in turn, so with two or
+// four warriors alive no two of them share one, and each copy's dispatch sees
+// one warrior's instructions only. (Measured on the benchmark: the imp mirror
+// ran 100 million instructions per second with one copy and 150 with two; the
+// four-warrior mix went from 140 to 150-160 with four.)
+#pragma once
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "sim/engine.h"
+#include "sim/semantics.h"
+
+namespace korvo::sim::lanes {
+
+// LANE only keeps the copies apart; no_icf stops the linker-level folding of
+// identical code that would merge them again.
+template <int LANE, int OP, int MOD, int AM, int BM>
+[[gnu::no_icf]] Outcome step(int32_t pc, Warrior& w) {
+  using namespace semantics;
+  const int32_t cs = engine.coreSize;
+  const Queue q{engine.queue, engine.queueSize, engine.maxProcesses};
+  return deliver(q, w, pc, cs, compute<OP, MOD, AM, BM>(engine.core, cs, pc));
+}
+
+inline Outcome fatalCell(int32_t, Warrior&) { return OUTCOME_FATAL; }
+
+template <int LANE, int CODE, int AM, int BM>
+constexpr Handler handlerFor() {
+  constexpr int op = CODE / 8, mod = CODE % 8;
+  if constexpr (mod == 7 || op > OP_JMP || AM > MODE_POSTINCREMENT || BM > MODE_POSTINCREMENT)
+    return &fatalCell;
+  else
+    return &step<LANE, op, semantics::bodyModifier(op, mod), AM, BM>;
+}
+
+template <int LANE, int CODE, std::size_t... M>
+constexpr std::array<Handler, 64> handlerRow(std::index_sequence<M...>) {
+  return {handlerFor<LANE, CODE, int(M / 8), int(M % 8)>()...};
+}
+
+template <int LANE, std::size_t... C>
+constexpr std::array<Handler, HANDLER_COUNT> handlerTable(std::index_sequence<C...>) {
+  std::array<std::array<Handler, 64>, 256> rows = {
+      handlerRow<LANE, int(C)>(std::make_index_sequence<64>{})...};
+  std::array<Handler, HANDLER_COUNT> table{};
+  for (std::size_t i = 0; i < HANDLER_COUNT; ++i) table[i] = rows[i / 64][i % 64];
+  return table;
+}
+
+}  // namespace korvo::sim::lanes

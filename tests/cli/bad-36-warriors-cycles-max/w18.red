@@ -1,0 +1,3 @@
+;name w18
+;assert 1
+ dat 0, 0
