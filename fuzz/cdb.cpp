@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "commands", reinterpret_cast<const uint8_t*>(commands.data()), commands.size()));
 
   const uint32_t hash = fuzz::inputHash(data, size);
-  const char* cores[] = {"80", "800", "8000", "61"};
+  const char* cores[] = {"80", "800", "251", "61"};
   std::vector<std::string> words = {"korvo", "-e", "-r", "2", "-s", cores[hash & 3],
                                     "-c", "100", "-p", "16", "-l", "20", "-d", "20",
                                     "imp.red", "dwarf.red"};

@@ -435,7 +435,7 @@ int cdbEnter(const char* notice) {
 #ifdef KORVO_FUZZ
     // A chain loop that reads no input repeats for as long as its user lets
     // it; a fuzz input gets a fixed number of links and then quits.
-    if (st.linkSerial > 5000) driver::finish(driver::EXIT_QUIT);
+    if (st.linkSerial > 1000) driver::finish(driver::EXIT_QUIT);
 #endif
     const int mode = runCommand(readCommand(msg::cdb::prompt));
     if (mode != COMMAND_KEEPS_READING) return mode;

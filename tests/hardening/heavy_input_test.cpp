@@ -178,7 +178,7 @@ TEST(HardeningInput, UnreadableWarriorAndParameterFile) {
 }
 
 // Settings whose buffers cannot be had: the core of 2^30 cells (12 GiB) and
-// process queues of 2^31 - 1 slots per warrior. Under a 4 GiB address limit
+// process queues of 10^9 or 2^31 - 1 slots per warrior. Under a 4 GiB address limit
 // they fail at once, and the program says so in its own words and status.
 TEST(HeavyInput, BuffersBeyondMemory) {
   if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
@@ -189,6 +189,7 @@ TEST(HeavyInput, BuffersBeyondMemory) {
   const std::vector<std::vector<std::string>> cases = {
       manyWarriors,
       {"-b", "-p", "2147483647", "w.red", "w.red"},
+      {"-b", "-p", "1000000000", "w.red", "w.red"},
       {"-b", "-s", "1073741824", "w.red", "w.red"},
   };
   for (const auto& args : cases) {

@@ -1,0 +1,4 @@
+;name Imp
+;author Tester
+;assert 1
+        mov 0, 1
