@@ -33,6 +33,15 @@ void writeLog(const char* text) {
   }
 }
 
+// The typed line goes to the log as well; a failing disk is reported by the
+// output routine for its own texts, not for the user's echo.
+void copyToLog(const char* line) {
+  std::FILE* log = logStream();
+  std::fputs(line, log);
+  std::fflush(log);
+  std::clearerr(log);
+}
+
 // Only "!!" is a marker at the very start of the buffer: there a single "!"
 // is ordinary command text.
 LinkKind kindAt(int start) {
@@ -80,7 +89,7 @@ void readLine(const char* prompt) {
   bool gotAny = false;
   while (std::fgets(piece, sizeof piece, inputStream()) != nullptr) {
     gotAny = true;
-    if (st.logFile != nullptr) writeLog(piece);
+    if (st.logFile != nullptr) copyToLog(piece);
     const int n = static_cast<int>(std::strlen(piece));
     const int take = n < CHAIN_LIMIT - length ? n : CHAIN_LIMIT - length;
     std::memcpy(st.chain + length, piece, take);

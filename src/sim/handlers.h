@@ -10,6 +10,10 @@
 // one warrior's instructions only. (Measured on the benchmark: the imp mirror
 // ran 100 million instructions per second with one copy and 150 with two; the
 // four-warrior mix went from 140 to 150-160 with four.)
+//
+// Why a table and not a switch: one switch over the same templates, every
+// case inlined into the loop, took nine minutes to compile and ran the
+// benchmark mix no faster (95 against 89 million instructions per second).
 #pragma once
 #include <array>
 #include <cstddef>

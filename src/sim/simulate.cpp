@@ -277,11 +277,16 @@ void playRound(int first, int64_t budget, bool codeValid) {
   }
 }
 
-// The placement formulas divide by these spans; settings that leave no room
-// are refused before anything is placed.
+// The placement formulas divide by these spans, and a warrior is loaded
+// without wrapping into the room they leave it; settings under which either
+// fails are refused before anything is placed.
 bool placementPossible() {
   const int count = options.WARRIORS;
   const int64_t cs = options.CORESIZE, md = options.MINDISTANCE;
+  for (int i = 0; i < count; ++i) {
+    const int64_t length = simState.warriors[i].codeLength;
+    if (length > cs || (count >= 2 && length > md)) return false;
+  }
   if (count < 2) return true;
   if (cs - 2 * md + 1 < 1) return false;
   return count == 2 || cs - count * md + 1 >= 1;

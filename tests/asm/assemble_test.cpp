@@ -190,6 +190,12 @@ TEST_F(AssembleTest, StartOffsetFromOrgAndEnd) {
   Result strict = assemble(";assert 1\n org 1\n dat #0\n dat #1\n");
   EXPECT_TRUE(strict.err.starts_with("Error in line 2: ' org 1'\n        Bad '88 format at token 'ORG'\n"));
   EXPECT_EQ(strict.status, 3);
+  driver::options.icws88 = 0;
+  // A start that does not evaluate is an error at its line; after it no line is evaluated.
+  Result bad = assemble(";assert 1\n org 1/0\n dat 0\n end 2/0\n");
+  EXPECT_TRUE(bad.err.starts_with("Error in line 2: ' org 1/0'\n        Bad expression or division by zero\n"
+                                  "\nSource:")) << bad.err;
+  EXPECT_EQ(bad.status, 3);
 }
 
 TEST_F(AssembleTest, LineEndsPiecesAndNulBytes) {
@@ -316,6 +322,10 @@ TEST_F(AssembleTextTest, WritesCellsAtTheAddress) {
   EXPECT_EQ(edit("jmp }", 10, &err), -1);
   EXPECT_EQ(err, "Error in line 10: 'jmp }'\n        Improper placement of '}'\n");
   EXPECT_EQ(cellText(core[10]), "DAT.F $0, $0");
+  // Unlike a whole source, an empty operand text here is no 0: it does not evaluate.
+  EXPECT_EQ(edit("mov <, 1", 11, &err), -1);
+  EXPECT_EQ(err, "Error in line 11: 'mov <, 1'\n        Bad expression or division by zero\n");
+  EXPECT_EQ(cellText(core[11]), "DAT.F $0, $0");
 }
 
 TEST_F(AssembleTextTest, TextsDefinedEarlierStayUsable) {

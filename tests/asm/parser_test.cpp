@@ -36,6 +36,7 @@ TEST_F(ParserTest, DefaultModifiersAndCompletion) {
       {"MOV 1<2, 3", "MOV.I $1, $3"},    {"MOV 2 * (3 + 4), 8001", "MOV.I $14, $1"},
       {"MOV x, 1", "MOV.I $0, $1"},      {"JMP CORESIZE+1", "JMP.B $1, $0"},
       {"JMP 1 2", "JMP.B $12, $0"},  // pass 1 joins tokens not followed by names
+      {"MOV <, 1", "MOV.I <0, $1"},  // an empty operand text counts as 0
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -72,6 +73,7 @@ TEST_F(ParserTest, MessagesOfBadLines) {
       {"MOV.A.B 1, 2", {"Missing 'A-term'"}},
       {"MOV 1, ,2", {"Missing 'B-term'"}},
       {"MOV 1, 2 ~", {"Improper placement of '~'"}},
+      {"MOV.#1, 2", {"Missing 'modifier'", "Incomplete operand at instruction 'MOV'"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -122,6 +122,10 @@ TEST_F(PreprocessTest, MessagesOfPass1) {
                        "Warning:\n        No instructions\n", 3},
       {" dat 0, rof\n", "Error in line 1: ' dat 0, rof'\n        Improper placement of 'rof'\n"
                         "Warning:\n        No instructions\n", 3},
+      {" dat 0, for 2\n", "Error in line 1: ' dat 0, for 2'\n        Improper placement of 'for'\n"
+                          "Warning:\n        No instructions\n", 3},
+      {" dat Equ 1\n", "Error in line 1: ' dat Equ 1'\n        Improper placement of 'Equ'\n"
+                       "Warning:\n        No instructions\n", 3},
       {"a b c d e f g h dat 0\n",
        "Error in line 1: 'a b c d e f g h dat 0'\n"
        "        Too many labels for a declaration (last: 'h')\n",

@@ -51,6 +51,16 @@ TEST_F(Output, FailedLogWriteIsReportedPerTextAndTheScreenStillGetsIt) {
   EXPECT_EQ(screen(), "one\ntwo\n");
 }
 
+TEST_F(Output, ATypedLineCopiedToAFailingLogIsNotReported) {
+  cdbState.logFile = std::fopen("/dev/full", "w");
+  if (cdbState.logFile == nullptr) GTEST_SKIP() << "no /dev/full here";
+  feed("s\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_STREQ(readCommand("> "), "s");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Write error - disk full?\n");  // the prompt's
+  EXPECT_EQ(screen(), "> ");
+}
+
 class Pager : public CdbSession {
  public:
   // A listing of `lines` numbered lines; the last one is last of its range

@@ -260,6 +260,29 @@ TEST_F(RoundsDeathTest, QueueBeyondThirtyTwoBitsIsOutOfMemory) {
   EXPECT_EXIT(simulate(), ::testing::ExitedWithCode(254), "^Out of memory\n$");
 }
 
+TEST_F(RoundsDeathTest, SettingsWithoutRoomAreRefusedBeforePlacing) {
+  struct Case {
+    const char* what;
+    int32_t coreSize, distance;
+    int warriors, length;
+  };
+  const Case cases[] = {
+      {"three warriors 100 apart in 250 cells", 250, 100, 3, 1},
+      {"two warriors 100 apart in 199 cells", 199, 100, 2, 1},
+      {"a warrior longer than the core", 60, 100, 1, 80},
+      {"a warrior longer than the distance", 8000, 10, 2, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_sim::resetAll();
+    options.CORESIZE = c.coreSize;
+    options.MINDISTANCE = c.distance;
+    for (int i = 0; i < c.warriors; ++i) setWarrior(i, std::vector<Instruction>(c.length, imp));
+    EXPECT_EXIT(simulate(), ::testing::ExitedWithCode(2),
+                "^\nCore size is too small to place the warriors apart\n$");
+  }
+}
+
 // The engine against the plain model on whole battles of random warriors:
 // same counters after every round set, small and odd cores, tight limits.
 TEST_F(Rounds, AgreesWithPlainModelOnRandomBattles) {
