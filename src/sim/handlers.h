@@ -55,7 +55,8 @@ constexpr std::array<Handler, HANDLER_COUNT> handlerTable(std::index_sequence<C.
   std::array<std::array<Handler, 64>, 256> rows = {
       handlerRow<LANE, int(C)>(std::make_index_sequence<64>{})...};
   std::array<Handler, HANDLER_COUNT> table{};
-  for (std::size_t i = 0; i < HANDLER_COUNT; ++i) table[i] = rows[i / 64][i % 64];
+  for (std::size_t i = 0; i < HANDLER_COUNT; ++i)
+    table[indexOfCode(uint32_t(i / 64), uint32_t(i / 8 % 8), uint32_t(i % 8))] = rows[i / 64][i % 64];
   return table;
 }
 
