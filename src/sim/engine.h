@@ -25,7 +25,15 @@ extern Engine engine;
 
 void bindEngine();
 
-using Handler = Outcome (*)(int32_t pc, Warrior& w);
+// What a handler leaves to its caller: the outcome, and for next, skip, jump
+// and split the address still to be appended to the warrior's queue (a split
+// under the process limit has appended PC + 1 itself). Two words, so both
+// come back in registers.
+struct Step {
+  int64_t address;
+  int64_t outcome;
+};
+using Handler = Step (*)(int32_t pc, Warrior& w);
 inline constexpr int HANDLER_COUNT = 256 * 64;
 // Lane 0, also executeInstruction's; the quiet loop runs its turns through
 // lanes 0, 1, 2, 3 in turn (see handlers.h). Same code, separate copies.
@@ -41,7 +49,8 @@ extern const std::array<Handler, HANDLER_COUNT> handlersLane3;
 // code word is a bijection of those 14 bits onto the table's slots (checked
 // below), so the table stays the size of the plain packing. It takes four
 // instructions where shifting and masking each field into place took eleven
-// (measured: the mix ran 157 -> 000 million instructions per second).
+// (counted over the benchmark mix: 79 -> 72 machine instructions per
+// executed instruction).
 // The four code bytes are read as one word so that a cell just written whole
 // by MOV.I forwards from the store in one piece.
 inline constexpr uint32_t CODE_MASK = 0x070700ffu;  // opcode, aMode & 7, bMode & 7
@@ -76,5 +85,21 @@ consteval bool indexIsBijection() {
   return true;
 }
 static_assert(indexIsBijection());
+
+// Appends a queued address with the wrap the queue buffer needs.
+inline void appendAddress(int32_t* queue, uint32_t queueSize, Warrior& w, int32_t address) {
+  uint32_t tail = w.queueTail;
+  queue[tail] = address;
+  if (++tail == queueSize) tail = 0;
+  w.queueTail = tail;
+}
+
+// One instruction through a table, its address appended: what
+// executeInstruction does with lane 0.
+inline Outcome runHandler(const std::array<Handler, HANDLER_COUNT>& table, int32_t pc, Warrior& w) {
+  const Step s = table[handlerIndex(engine.core[pc])](pc, w);
+  if (s.outcome < OUTCOME_DIE) appendAddress(engine.queue, engine.queueSize, w, int32_t(s.address));
+  return Outcome(s.outcome);
+}
 
 }  // namespace korvo::sim
