@@ -28,9 +28,10 @@ void bindEngine();
 // What a handler leaves to its caller: the outcome, and for next, skip, jump
 // and split the address still to be appended to the warrior's queue (a split
 // under the process limit has appended PC + 1 itself). Two words, so both
-// come back in registers.
+// come back in registers; the address is 32 bits so that it needs no
+// widening on the way.
 struct Step {
-  int64_t address;
+  int32_t address;
   int64_t outcome;
 };
 using Handler = Step (*)(int32_t pc, Warrior& w);

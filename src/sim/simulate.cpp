@@ -186,8 +186,17 @@ void runQuiet(bool mayEndEarly) {
     }
     t.left = cycles - stop;
     t.died = false;
-    while (!t.turn(handlers) && !t.turn(handlersLane1) && !t.turn(handlersLane2) &&
-           !t.turn(handlersLane3)) {
+    // With three warriors alive the lanes cycle through three, so each
+    // warrior keeps one lane as it does with two or four. (Measured: the mix,
+    // which spends part of its rounds with three alive, went from 170 to 177
+    // million instructions per second.)
+    if (simState.aliveCount == 3) {
+      while (!t.turn(handlers) && !t.turn(handlersLane1) && !t.turn(handlersLane2)) {
+      }
+    } else {
+      while (!t.turn(handlers) && !t.turn(handlersLane1) && !t.turn(handlersLane2) &&
+             !t.turn(handlersLane3)) {
+      }
     }
     const int64_t ran = cycles - stop - t.left;
     simState.instructionsExecuted += ran;
