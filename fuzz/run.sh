@@ -56,7 +56,7 @@ seed() {
   esac
 }
 
-declare -A max_len=([evaluate]=500 [options]=4096 [assemble_file]=65536 [assemble_text]=500 [cdb]=4096)
+declare -A max_len=([battle]=4096 [evaluate]=500 [options]=4096 [assemble_file]=65536 [assemble_text]=500 [cdb]=4096)
 run_target() {
   local target=$1 dict=()
   if [ -f "$repo/fuzz/dict/$target.dict" ]; then dict=(-dict="$repo/fuzz/dict/$target.dict"); fi

@@ -9,6 +9,11 @@ nest    equ for 2
         equ rof
         equ rof
         nest
+none    equ for 0
+        equ dat 1
+        equ rof
+        equ dat 2
+        none
 open    equ for 2
         equ dat CURLINE
         open
