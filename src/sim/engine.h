@@ -25,7 +25,16 @@ extern Engine engine;
 
 void bindEngine();
 
-using Handler = Outcome (*)(int32_t pc, Warrior& w);
+// What a handler leaves to its caller: the outcome, and for next, skip, jump
+// and split the address still to be appended to the warrior's queue (a split
+// under the process limit has appended PC + 1 itself). Two words, so both
+// come back in registers; the address is 32 bits so that it needs no
+// widening on the way.
+struct Step {
+  int32_t address;
+  int64_t outcome;
+};
+using Handler = Step (*)(int32_t pc, Warrior& w);
 inline constexpr int HANDLER_COUNT = 256 * 64;
 // Lane 0, also executeInstruction's; the quiet loop runs its turns through
 // lanes 0, 1, 2, 3 in turn (see handlers.h). Same code, separate copies.
@@ -36,16 +45,62 @@ extern const std::array<Handler, HANDLER_COUNT> handlersLane3;
 
 // Modes are read from the cell on every fetch, so edits of the core need no
 // invalidation. Only three bits of a mode count; codes 5..7 are fatal.
-// The four code bytes are read as one word where the byte order allows: a
-// cell just written whole by MOV.I then forwards from the store in one piece.
+// The opcode byte and the low three bits of each mode are packed into 14 bits
+// by one multiplication: the sum of the three shifted copies of the masked
+// code word is a bijection of those 14 bits onto the table's slots (checked
+// below), so the table stays the size of the plain packing. It takes four
+// instructions where shifting and masking each field into place took eleven
+// (counted over the benchmark mix: 79 -> 72 machine instructions per
+// executed instruction).
+// The four code bytes are read as one word so that a cell just written whole
+// by MOV.I forwards from the store in one piece.
+inline constexpr uint32_t CODE_MASK = 0x070700ffu;  // opcode, aMode & 7, bMode & 7
+inline constexpr uint32_t INDEX_FACTOR = 0x01002020u;
+inline constexpr int INDEX_SHIFT = 32 - 14;
+
+constexpr uint32_t indexOfCode(uint32_t opcode, uint32_t aMode, uint32_t bMode) {
+  const uint32_t word = opcode | (aMode & 7) << 16 | (bMode & 7) << 24;
+  return uint32_t(word * INDEX_FACTOR) >> INDEX_SHIFT;
+}
+
 inline uint32_t handlerIndex(const Instruction& cell) {
+  uint32_t word;
   if constexpr (std::endian::native == std::endian::little) {
-    uint32_t word;
     std::memcpy(&word, &cell, sizeof word);
-    return (word & 0xff) << 6 | (word >> 13 & 0x38) | (word >> 24 & 7);
+    word &= CODE_MASK;
   } else {
-    return uint32_t(cell.opcode) << 6 | uint32_t(cell.aMode & 7) << 3 | uint32_t(cell.bMode & 7);
+    word = uint32_t(cell.opcode) | uint32_t(cell.aMode & 7) << 16 | uint32_t(cell.bMode & 7) << 24;
   }
+  return uint32_t(word * INDEX_FACTOR) >> INDEX_SHIFT;
+}
+
+consteval bool indexIsBijection() {
+  std::array<bool, HANDLER_COUNT> taken{};
+  for (uint32_t op = 0; op < 256; ++op)
+    for (uint32_t am = 0; am < 8; ++am)
+      for (uint32_t bm = 0; bm < 8; ++bm) {
+        const uint32_t i = indexOfCode(op, am, bm);
+        if (i >= HANDLER_COUNT || taken[i]) return false;
+        taken[i] = true;
+      }
+  return true;
+}
+static_assert(indexIsBijection());
+
+// Appends a queued address with the wrap the queue buffer needs.
+inline void appendAddress(int32_t* queue, uint32_t queueSize, Warrior& w, int32_t address) {
+  uint32_t tail = w.queueTail;
+  queue[tail] = address;
+  if (++tail == queueSize) tail = 0;
+  w.queueTail = tail;
+}
+
+// One instruction through a table, its address appended: what
+// executeInstruction does with lane 0.
+inline Outcome runHandler(const std::array<Handler, HANDLER_COUNT>& table, int32_t pc, Warrior& w) {
+  const Step s = table[handlerIndex(engine.core[pc])](pc, w);
+  if (s.outcome < OUTCOME_DIE) appendAddress(engine.queue, engine.queueSize, w, int32_t(s.address));
+  return Outcome(s.outcome);
 }
 
 }  // namespace korvo::sim

@@ -28,7 +28,7 @@ constinit const std::array<Handler, HANDLER_COUNT> handlers =
 
 Outcome executeInstruction(int32_t pc, Warrior& w) {
   bindEngine();
-  return handlers[handlerIndex(engine.core[pc])](pc, w);
+  return runHandler(handlers, pc, w);
 }
 
 }  // namespace korvo::sim

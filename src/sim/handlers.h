@@ -27,14 +27,13 @@ namespace korvo::sim::lanes {
 // LANE only keeps the copies apart; no_icf stops the linker-level folding of
 // identical code that would merge them again.
 template <int LANE, int OP, int MOD, int AM, int BM>
-[[gnu::no_icf]] Outcome step(int32_t pc, Warrior& w) {
+[[gnu::no_icf]] Step step(int32_t pc, Warrior& w) {
   using namespace semantics;
   const int32_t cs = engine.coreSize;
-  const Queue q{engine.queue, engine.queueSize, engine.maxProcesses};
-  return deliver(q, w, pc, cs, compute<OP, MOD, AM, BM>(engine.core, cs, pc));
+  return deliver(w, pc, cs, compute<OP, MOD, AM, BM>(engine.core, cs, pc));
 }
 
-inline Outcome fatalCell(int32_t, Warrior&) { return OUTCOME_FATAL; }
+inline Step fatalCell(int32_t, Warrior&) { return {0, OUTCOME_FATAL}; }
 
 template <int LANE, int CODE, int AM, int BM>
 constexpr Handler handlerFor() {
@@ -55,7 +54,8 @@ constexpr std::array<Handler, HANDLER_COUNT> handlerTable(std::index_sequence<C.
   std::array<std::array<Handler, 64>, 256> rows = {
       handlerRow<LANE, int(C)>(std::make_index_sequence<64>{})...};
   std::array<Handler, HANDLER_COUNT> table{};
-  for (std::size_t i = 0; i < HANDLER_COUNT; ++i) table[i] = rows[i / 64][i % 64];
+  for (std::size_t i = 0; i < HANDLER_COUNT; ++i)
+    table[indexOfCode(uint32_t(i / 64), uint32_t(i / 8 % 8), uint32_t(i % 8))] = rows[i / 64][i % 64];
   return table;
 }
 

@@ -233,7 +233,7 @@ TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
     } else {
       const std::array<Handler, HANDLER_COUNT>* lanes[] = {&handlersLane1, &handlersLane2, &handlersLane3};
       bindEngine();
-      got = (*lanes[iteration % 4 - 1])[handlerIndex(simState.core[pc])](pc, w);
+      got = runHandler(*lanes[iteration % 4 - 1], pc, w);
     }
     char text[TEXT_BUFFER];
     SCOPED_TRACE(::testing::Message() << "core " << cs << " pc " << pc << ": "
