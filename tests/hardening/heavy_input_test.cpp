@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,20 @@ std::string lines(int count, const std::string& (*line)(int)) {
 }
 
 const std::string dieAtOnce = ";assert 1\n dat 0, 0\n";
+
+// Memory that can be had without swapping, page cache included: the system's
+// estimate where it gives one, else the free pages.
+uint64_t availableMemory() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  while (info >> key >> kilobytes) {
+    if (key == "MemAvailable:") return kilobytes << 10;
+    info.ignore(64, '\n');
+  }
+  long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : 0;
+}
 
 }  // namespace
 
@@ -214,9 +229,7 @@ TEST(HeavyInput, LargestCoreWithWarriorsThatDieAtOnce) {
     int fd;
     ~Unlock() { close(fd); }
   } unlock{lock};
-  long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0 || static_cast<double>(pages) * pageSize < 14.0 * (1 << 30))
-    GTEST_SKIP() << "less than 14 GiB of memory free";
+  if (availableMemory() < (uint64_t{14} << 30)) GTEST_SKIP() << "less than 14 GiB of memory available";
   Scratch scratch;
   scratch.write("a.red", ";name a\n" + dieAtOnce);
   scratch.write("b.red", ";name b\n" + dieAtOnce);
