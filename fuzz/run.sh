@@ -56,13 +56,15 @@ seed() {
   esac
 }
 
-declare -A max_len=([battle]=4096 [evaluate]=500 [options]=4096 [assemble_file]=65536 [assemble_text]=500 [cdb]=4096)
+# The engine target grows its inputs at once: a few bytes only set the run.
+declare -A extra=([battle]=-len_control=0)
+declare -A max_len=([battle]=1024 [evaluate]=500 [options]=4096 [assemble_file]=65536 [assemble_text]=500 [cdb]=4096)
 run_target() {
   local target=$1 dict=()
   if [ -f "$repo/fuzz/dict/$target.dict" ]; then dict=(-dict="$repo/fuzz/dict/$target.dict"); fi
   "$repo/build-fuzz/fuzz/fuzz_$target" "$work/$target" "${dict[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="${max_len[$target]}" \
-    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+    -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/$target-" ${extra[$target]:-} \
     < /dev/null > "$work/$target.log" 2>&1 || true
 }
 
