@@ -25,9 +25,15 @@
 namespace korvo::sim::lanes {
 
 // LANE only keeps the copies apart; no_icf stops the linker-level folding of
-// identical code that would merge them again.
+// identical code that would merge them again. clang has no such attribute (and
+// does not fold them), so the fuzz build leaves it out.
+#if defined(__clang__)
+#define KORVO_NO_ICF
+#else
+#define KORVO_NO_ICF [[gnu::no_icf]]
+#endif
 template <int LANE, int OP, int MOD, int AM, int BM>
-[[gnu::no_icf]] Step step(int32_t pc, Warrior& w) {
+KORVO_NO_ICF Step step(int32_t pc, Warrior& w) {
   using namespace semantics;
   const int32_t cs = engine.coreSize;
   return deliver(w, pc, cs, compute<OP, MOD, AM, BM>(engine.core, cs, pc));
