@@ -1,0 +1,161 @@
+// korvo/korvo.h - korvo as a library: assemble warriors once, then play many
+// matches with them, on as many threads as the caller likes.
+//
+// Everything here is a value. A Warrior is immutable once assembled and may be
+// shared by any number of matches on any threads; a Match holds the battle
+// states (cores, queues) it reuses from one play to the next and is used by one
+// thread at a time. Nothing is printed and nothing ends the process: errors come
+// back as a status and the text korvo itself would print for them.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvo {
+
+inline constexpr int WARRIOR_LIMIT = 36;
+inline constexpr int SCORE_COUNTERS = 2 * WARRIOR_LIMIT;
+
+// Exit statuses as the korvo program uses them.
+enum Status : int {
+  STATUS_OK = 0,
+  STATUS_SETTINGS = 2,    // rejected settings (korvo: an option error)
+  STATUS_ASSEMBLY = 3,    // a warrior did not assemble
+  STATUS_FATAL = -1,      // an internal error
+  STATUS_NO_MEMORY = -2,  // "Out of memory"
+};
+
+// The run parameters, named as on korvo's usage screen and in warriors'
+// predefined constants. Defaults are korvo's.
+struct Settings {
+  int32_t ROUNDS = 1;           // -r
+  int32_t CORESIZE = 8000;      // -s
+  int32_t MAXCYCLES = 80000;    // -c
+  int32_t MAXPROCESSES = 8000;  // -p
+  int32_t MAXLENGTH = 100;      // -l
+  int32_t MINDISTANCE = 0;      // -d; 0: not given (settled to MAXLENGTH)
+  int32_t WARRIORS = 2;         // how many warriors a match holds
+  int32_t PSPACESIZE = 0;       // -S; 0: not given (settled to CORESIZE/16, at least 1)
+  int32_t icws88 = 0;           // -8
+  int32_t extendedDialect = 0;  // -x
+  int32_t fixedSeries = 0;      // -f: the placement series seeded by the warriors' code
+  int32_t fixedPosition = 0;    // -F: 0, or the fixed position of the second warrior
+  int32_t roundThreads = 1;     // -j: threads for the rounds of one match; 0 = all
+  std::string scoreFormula = "(W*W-1)/S";  // -=
+};
+
+struct Error {
+  int status = STATUS_OK;
+  std::string text;  // exactly what korvo prints for it (without its usage screen)
+  explicit operator bool() const { return status != STATUS_OK; }
+};
+
+// korvo's range checks and cross-checks of the options, in korvo's order.
+// On success MINDISTANCE and PSPACESIZE are settled in place. A setting out of
+// its option's range reports as korvo does for that option letter.
+Error checkSettings(Settings& settings);
+
+class Warrior {
+ public:
+  struct Data;  // defined by the library
+
+  const std::string& name() const;
+  const std::string& author() const;
+  const std::string& sourceName() const;  // "" for text and standard input
+  int32_t length() const;                 // instructions
+  // What korvo prints for this warrior without -b: the program line, the
+  // listing and the blank line after it.
+  const std::string& listing() const;
+  // Warnings korvo printed while assembling (empty when there were none).
+  const std::string& diagnostics() const;
+  // The settings it was assembled for (settled); a match must use the same.
+  const Settings& settings() const;
+
+  const Data& data() const { return *data_; }
+  explicit Warrior(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+
+ private:
+  std::shared_ptr<const Data> data_;
+};
+
+struct Assembly {
+  std::optional<Warrior> warrior;  // set when status is STATUS_OK
+  int status = STATUS_OK;
+  // Everything korvo prints while assembling this source (errors, warnings,
+  // the summary line), in the order korvo prints it.
+  std::string diagnostics;
+};
+
+// The settings are checked first (a failure comes back with status 2 and the
+// option error's text). Predefined constants and ;assert lines see them.
+Assembly assembleFile(const std::string& path, const Settings& settings);
+// sourceName only names the source in diagnostics; "" reads as standard input.
+Assembly assembleString(const std::string& text, const Settings& settings,
+                        const std::string& sourceName = "");
+
+// How one play is seeded and watched.
+struct PlayOptions {
+  // Takes the place of the time of day that seeds korvo's placement series.
+  // Without a seed (and without fixedSeries or fixedPosition) the time of day
+  // is used, as korvo does.
+  std::optional<int32_t> seed;
+  // Set by another thread: no new round starts; the result then holds the
+  // longest run of rounds finished from round 1, and interrupted is true.
+  const std::atomic<bool>* stop = nullptr;
+  // Rounds finished so far, counted up by the playing threads (for a progress
+  // display; read it with relaxed loads).
+  std::atomic<int64_t>* roundsDone = nullptr;
+};
+
+struct MatchResult {
+  int status = STATUS_OK;
+  std::string error;  // korvo's text for the failure, when status is not 0
+  int32_t warriors = 0;
+  int32_t roundsPlayed = 0;  // settings.ROUNDS unless interrupted
+  bool interrupted = false;
+  // Per warrior in the order given: korvo's counters. [k] for k < warriors:
+  // rounds it survived with k + 1 warriors alive at the end (so [0] = wins);
+  // [warriors + n - 2]: rounds it died in with n warriors alive before it died.
+  std::vector<std::array<int32_t, SCORE_COUNTERS>> score;
+  // The lines `korvo -k` prints for this result, without their "\n".
+  std::vector<std::string> kothLines;
+  // The result lines `korvo -b` prints (unsorted), without their "\n".
+  std::vector<std::string> resultLines;
+
+  int32_t wins(int w) const { return score[w][0]; }
+  int32_t ties(int w) const;    // rounds it survived with others alive
+  int32_t losses(int w) const;  // rounds it died in
+};
+
+// A reusable player of matches. Keeps its battle states between plays, so an
+// evolver's thousands of short matches allocate nothing after the first.
+class Match {
+ public:
+  Match();
+  ~Match();
+  Match(Match&&) noexcept;
+  Match& operator=(Match&&) noexcept;
+
+  // Plays settings.ROUNDS rounds of the warriors, the first given being
+  // korvo's first file. Every warrior must have been assembled for these
+  // settings (same run parameters, WARRIORS = warriors.size()).
+  MatchResult play(const std::vector<Warrior>& warriors, const Settings& settings,
+                   const PlayOptions& how = {});
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// One-off: a Match made for this play alone.
+MatchResult playMatch(const std::vector<Warrior>& warriors, const Settings& settings,
+                      const PlayOptions& how = {});
+
+// The version of the project, as `--version` prints it ("0.1").
+const char* version();
+
+}  // namespace korvo
