@@ -1,15 +1,32 @@
-// sim/simulate.h - the simulation state the debugger reads and changes between
-// instructions, and the loop that plays all rounds.
+// sim/simulate.h - one battle's state, which the debugger reads and changes
+// between instructions, and the loop that plays all rounds on it.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim/core.h"
+#include "sim/engine.h"
 
 namespace korvo::sim {
 
-struct SimState {
+// What a watched battle calls when it stops; the debugger implements it.
+class DebugHook {
+ public:
+  // notice: already formatted, empty for an ordinary stop. Returns the new
+  // debugMode (0, 1 or 2); a quit leaves by base::Abort.
+  virtual int enter(SimState& simState, const char* notice) = 0;
+
+ protected:
+  ~DebugHook() = default;
+};
+
+// Each warrior's counter a round added to, per warrior; NO_COUNTER for none.
+inline constexpr int8_t NO_COUNTER = -1;
+
+struct SimState {  // one battle
   std::array<Warrior, WARRIOR_LIMIT> warriors;  // WARRIORS of them in use
   std::vector<Instruction> core;                // CORESIZE cells during simulate
   std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
@@ -28,9 +45,37 @@ struct SimState {
   // Instructions executed by simulate since the state was reset; read by the
   // benchmark. A round ended early counts only what it ran.
   int64_t instructionsExecuted = 0;
-};
-extern SimState simState;
 
-void simulate();
+  Instruction fillInstruction = sim::fillInstruction;
+  Engine engine;                  // bound to core and queueBuffer while rounds run
+  DebugHook* debugger = nullptr;  // none: the battle is never stopped
+  // Takes the place of the time of day that seeds the placement series.
+  std::optional<int32_t> timeOfDay;
+  // Read before each round: once set, no new round starts.
+  const std::atomic<bool>* stop = nullptr;
+  // Counted up after each round (a progress display reads it).
+  std::atomic<int64_t>* roundsDone = nullptr;
+  int32_t roundsFinished = 0;  // rounds the counters hold, from round 1
+  int8_t roundCounter[WARRIOR_LIMIT] = {};  // what the last round added to
+};
+
+// Plays options.ROUNDS rounds in order. Returns 0, or the status the run ends
+// with after its message has been printed (2: no room to place the warriors,
+// -1 fatal error, -2 out of memory, 4 the debugger's quit).
+int simulate(SimState& simState, const Settings& options);
+
+// The pieces simulate is made of, for the match that plays rounds on several
+// battles. prepareRounds checks the room for placing, allocates the core and
+// queue unless they are, binds the engine and settles debugMode and moveable;
+// it returns a status as simulate does, and whether the loaded code is valid
+// (a round of valid code that nobody watches can never reach a fatal cell).
+int prepareRounds(SimState& simState, const Settings& options, bool& codeValid);
+// Throws base::Abort{-2} after printing "Out of memory".
+void allocateBuffers(SimState& simState, const Settings& options);
+void releaseBuffers(SimState& simState);
+// One round with first moving first; place false: the positions are set already.
+// Its outcome is added to the warriors' counters and noted in roundCounter.
+void playRound(SimState& simState, const Settings& options, int first, int64_t budget, bool codeValid,
+               bool place);
 
 }  // namespace korvo::sim
