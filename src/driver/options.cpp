@@ -39,6 +39,9 @@ OptionTable defaultTable() {
       {'F', &o.fixedPosition, nullptr, 0, 1073741824, 0, OPTION_NUMBER, text::fixedPosition},
       {'o', &o.sortOutput, nullptr, 0, 1, 0, OPTION_FLAG, text::sortOutput},
       {'=', nullptr, &o.scoreFormula, 0, 0, 0, OPTION_TEXT, text::scoreFormula},
+      {'x', &o.extendedDialect, nullptr, 0, 1, 0, OPTION_FLAG, text::extendedDialect},
+      {'S', &o.PSPACESIZE, nullptr, 1, 1073741824, 0, OPTION_NUMBER, text::pspaceSize},
+      {'j', &o.roundThreads, nullptr, 0, 1024, 0, OPTION_NUMBER, text::roundThreads},
       {'Q', &o.queryValue, nullptr, -1, 2147483647, -1, OPTION_NUMBER, nullptr},
       {},
   }};
@@ -314,6 +317,10 @@ int parseOptions(int argc, char** argv) {
   if (!coreRefused) check(warriors >= 2 && o.CORESIZE < o.MINDISTANCE * warriors, text::coreTooSmall);
   check(o.fixedPosition != 0 && o.fixedPosition < o.MINDISTANCE, text::positionTooSmall);
   check(o.fixedPosition != 0 && o.fixedPosition > o.CORESIZE - o.MINDISTANCE, text::positionTooBig);
+  if (o.PSPACESIZE == 0)
+    o.PSPACESIZE = o.CORESIZE / 16 > 0 ? o.CORESIZE / 16 : 1;
+  else
+    check(o.PSPACESIZE > o.CORESIZE, text::pspaceTooBig);
   assembler::setRegister('W', o.WARRIORS);
   for (int32_t s = 1; s <= o.WARRIORS; ++s) {
     assembler::setRegister('S', s);
