@@ -3,32 +3,33 @@
 
 #include <cstdio>
 
-#include "driver/run.h"
+#include "asm/assembler.h"
+#include "base/status.h"
 #include "messages/messages.h"
 
 namespace korvo::assembler {
 
 namespace text = msg::assembler;
 
-void outOfMemory() {
+void Assembler::outOfMemory() {
   releaseSymbolTable();
   std::fputs(text::mallocFails, stderr);
-  driver::finish(driver::EXIT_NO_MEMORY);
+  throw base::Abort{base::STATUS_NO_MEMORY};
 }
 
-void internalError() {
+void Assembler::internalError() {
   std::printf(text::internalError, text::unitName, 828);
-  driver::finish(driver::EXIT_ASSEMBLY);
+  throw base::Abort{base::STATUS_ASSEMBLY};
 }
 
-void resetDiagnostics() {
+void Assembler::resetDiagnostics() {
   asmState.errorCount = 0;
   asmState.warningCount = 0;
   asmState.distinctCount = 0;
 }
 
-void report(int code, const LineNode* line, const char* argument) {
-  driver::runStatus = 3;
+void Assembler::report(int code, const LineNode* line, const char* argument) {
+  runStatus = 3;
   if (code == MSG_NO_MEMORY) outOfMemory();
   const text::Diagnostic& entry = text::diagnostics[code];
   char composed[256];
@@ -60,7 +61,7 @@ void report(int code, const LineNode* line, const char* argument) {
     asmState.distinct[asmState.distinctCount++] = {static_cast<uint32_t>(code), number, 1};
     if (asmState.distinctCount == MAXDISTINCT) {
       std::fputs(text::tooManyMessages, stderr);
-      driver::finish(driver::EXIT_ASSEMBLY);
+      throw base::Abort{base::STATUS_ASSEMBLY};
     }
   } else {
     std::fprintf(stderr, text::withoutLine, kind);
@@ -68,7 +69,7 @@ void report(int code, const LineNode* line, const char* argument) {
   }
 }
 
-void printSummary(const char* sourceName, const char* name, const char* author) {
+void Assembler::printSummary(const char* sourceName, const char* name, const char* author) {
   bool any = asmState.errorCount + asmState.warningCount > 0;
   if (any) {
     if (sourceName[0] != 0) {
@@ -89,7 +90,7 @@ void printSummary(const char* sourceName, const char* name, const char* author) 
   if (any) std::fputs("\n", stderr);
 }
 
-void listPass(const LineNode* list) {
+void Assembler::listPass(const LineNode* list) {
   std::fprintf(stderr, text::afterPass, asmState.passNumber);
   std::fputs(text::passHeading, stderr);
   for (const LineNode* node = list; node; node = node->next.get())
@@ -98,7 +99,7 @@ void listPass(const LineNode* list) {
   std::fputs(text::endOfPass, stderr);
 }
 
-void listSymbols() {
+void Assembler::listSymbols() {
   std::fputs(text::labelReferences, stderr);
   for (const Symbol* symbol = asmState.symbols.get(); symbol; symbol = symbol->next.get()) {
     std::fputs(text::groupLabels, stderr);

@@ -27,8 +27,14 @@ struct Settings {
   int32_t fixedSeries = 0;
   int32_t fixedPosition = 0;
   int32_t sortOutput = 0;
+  int32_t extendedDialect = 0;  // the extension is on only without icws88: see extensionOn()
+  int32_t PSPACESIZE = 0;       // 0: not given; settled from CORESIZE by the cross-checks
+  int32_t roundThreads = 0;     // 0: as many as the machine has
   int32_t queryValue = -1;
   std::string scoreFormula = msg::driver::defaultScoreFormula;
+
+  // -x asks for the extended dialect; -8 wins over it, whatever the order.
+  bool extensionOn() const { return extendedDialect != 0 && icws88 == 0; }
 };
 
 }  // namespace korvo::base

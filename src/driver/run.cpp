@@ -4,48 +4,55 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "asm/assemble.h"
-#include "driver/options.h"
-#include "driver/results.h"
+#include "cdb/cdb.h"
 #include "messages/messages.h"
+#include "report/results.h"
 #include "sim/listing.h"
-#include "sim/simulate.h"
 
 namespace korvo::driver {
 
-int runStatus = 0;
-
-void resetState() {
-  sim::fillInstruction = sim::Instruction{100, 0, 1, 1, 0, 0};
-  runStatus = 0;
-}
-
-void runAll() {
+void runAll(Run& run) {
+  const Options& options = run.options;
+  sim::SimState& simState = run.simState;
+  int& runStatus = run.runStatus;
+  // One assembler for the whole run: the debugger's edits go on where the
+  // last warrior's assembly left its symbols.
+  assembler::Assembler assembler(options, run.registers, simState.warriors.data(), &simState.moveable,
+                                 &simState.debugMode);
   for (int i = 0; i < options.WARRIORS && runStatus == 0; ++i) {
-    sim::Warrior& w = sim::simState.warriors[i];
-    runStatus = assembler::assembleFile(w.sourceName.c_str(), i);
+    sim::Warrior& w = simState.warriors[i];
+    runStatus = assembler.assembleFile(w.sourceName.c_str(), i);
     if (runStatus != 0 || options.briefMode != 0) continue;
     std::printf(msg::driver::programHeader, w.name.c_str(), w.codeLength, w.author.c_str());
-    sim::listWarrior(w.instructions.data(), w.codeLength, w.offset);
+    sim::listWarrior(w.instructions.data(), w.codeLength, w.offset, options);
     std::fputs("\n", stdout);
   }
   if (options.ROUNDS == 0 || runStatus != 0) return;
   // With two or more warriors the option checks keep them inside the core; a
   // lone warrior is only measured once it is assembled.
-  if (options.WARRIORS == 1 && sim::simState.warriors[0].codeLength > options.CORESIZE) {
+  if (options.WARRIORS == 1 && simState.warriors[0].codeLength > options.CORESIZE) {
     std::fputs(msg::driver::coreTooSmall, stderr);
-    finish(EXIT_OPTIONS);
+    runStatus = EXIT_OPTIONS;
+    return;
   }
-  sim::simulate();
+  cdb::Debugger debugger(simState, options, assembler);
+  simState.debugger = &debugger;
+  runStatus = sim::simulate(simState, options);
+  simState.debugger = nullptr;
+  if (runStatus != 0) return;
+  report::Report report(options, run.registers, simState.warriors.data());
   if (options.kothFormat != 0)
-    printKothResults();
+    report.printKothResults();
   else
-    printResults(stdout);
+    report.printResults(stdout);
 }
 
-void finish(int code) {
-  if (options.queryValue >= 0) code = queryStatus();
+void finish(Run& run, int code) {
+  if (run.options.queryValue >= 0)
+    code = report::Report(run.options, run.registers, run.simState.warriors.data()).queryStatus();
   std::fflush(nullptr);
   // Outside 0..255 the status goes to exit unchanged; the system keeps its low 8 bits.
 #ifdef KORVO_FUZZ
@@ -56,14 +63,17 @@ void finish(int code) {
 }
 
 int runMain(int argc, char** argv) {
-  runStatus = parseOptions(argc, argv);
-  if (runStatus != 0) {
+  // Too big for the stack of every thread a caller might run this on.
+  auto run = std::make_unique<Run>();
+  OptionParser parser(run->options, run->simState.warriors.data(), run->registers);
+  run->runStatus = parser.parseOptions(argc, argv);
+  if (run->runStatus != 0) {
     std::fflush(nullptr);
-    return options.queryValue >= 0 ? queryStatus() : runStatus;
+    if (run->options.queryValue < 0) return run->runStatus;
+    return report::Report(run->options, run->registers, run->simState.warriors.data()).queryStatus();
   }
-  resetState();
-  runAll();
-  finish(runStatus);
+  runAll(*run);
+  finish(*run, run->runStatus);
 }
 
 }  // namespace korvo::driver
