@@ -14,7 +14,6 @@ namespace korvo::cdb {
 namespace {
 
 using testing::CdbSession;
-using testing::evaluatorReady;
 using testing::fileText;
 
 class ChainInput : public CdbSession {

@@ -21,8 +21,8 @@ TEST(Finish, ExitStatusSeenByTheParent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " -Q " << c.query);
-    options = Options{};
-    options.queryValue = c.query;
-    EXPECT_EXIT(finish(c.code), testing::ExitedWithCode(c.seen), "");
+    korvo::driver::Run run;
+    run.options.queryValue = c.query;
+    EXPECT_EXIT(finish(run, c.code), testing::ExitedWithCode(c.seen), "");
   }
 }
