@@ -5,6 +5,8 @@
 
 namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
+inline constexpr char programName[] = "korvo";
+inline constexpr char versionLine[] = "%s %s\n";  // program, version
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
     "korvo plays Core War: it assembles warriors written in Redcode, battles\n"
