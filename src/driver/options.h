@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "messages/messages.h"
 
@@ -20,6 +21,7 @@ struct Options {
   int32_t MAXLENGTH = 100;
   int32_t MINDISTANCE = 0;  // 0: not given; settled to MAXLENGTH by the cross-checks
   int32_t WARRIORS = 0;
+  int32_t PSPACESIZE = 0;  // 0: not given; settled to CORESIZE / 16 (at least 1) by the cross-checks
   // Option flags and values.
   int32_t enterDebugger = 0;
   int32_t briefMode = 0;
@@ -30,6 +32,8 @@ struct Options {
   int32_t fixedPosition = 0;
   int32_t sortOutput = 0;
   int32_t queryValue = -1;
+  int32_t extendedDialect = 0;
+  int32_t roundThreads = 0;
   std::string scoreFormula = msg::driver::defaultScoreFormula;
 };
 extern Options options;
@@ -65,6 +69,12 @@ extern ParserState parser;
 
 // Returns 0, or 2 after printing the usage screen and the error.
 int parseOptions(int argc, char** argv);
+// The checks that need every option at once, in the order they are made; each
+// failed one adds its text and the later ones still run. Settles MINDISTANCE
+// and PSPACESIZE. Uses the calculator registers W and S.
+std::vector<const char*> crossCheck(Options& o);
+// The rows as they stand before anything is parsed (targets point at options).
+OptionTable defaultTable();
 // source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
 int parseArgs(OptionTable& table, std::FILE* source);
 // Fills token; returns its length, or 0 for "$" and for the end of the source.

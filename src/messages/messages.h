@@ -54,6 +54,7 @@ inline constexpr char distanceTooSmall[] =
 inline constexpr char positionTooSmall[] =
     "\nPosition of warrior #2 cannot be smaller than warrior distance\n";
 inline constexpr char positionTooBig[] = "\nPosition of warrior #2 is too big\n";
+inline constexpr char pSpaceTooBig[] = "\nP-space size cannot exceed core size\n";
 inline constexpr char badScoreFormula[] = "\nBad score formula\n";
 inline constexpr char noWarriorFile[] = "\nNo warrior file specified\n";
 // Run sequence and reports.
@@ -173,6 +174,13 @@ inline constexpr char listingEnd[] = "END";
 inline constexpr char cannotPlace[] = "\nCore size is too small to place the warriors apart\n";
 // --- end of simulator texts ---
 }  // namespace korvo::msg::sim
+
+namespace korvo::msg::library {
+// Matches the program cannot be asked for: its warriors come from the command line.
+inline constexpr char warriorCount[] = "\nThe settings are for %d warriors, the match has %d\n";
+inline constexpr char otherSettings[] = "\nWarrior %d (\"%s\") was assembled for other settings\n";
+// --- end of library texts ---
+}  // namespace korvo::msg::library
 
 namespace korvo::msg::cdb {
 // Listing lines and edit prefixes of the three views.
