@@ -42,6 +42,9 @@ OptionTable defaultTable() {
       {'F', &o.fixedPosition, nullptr, 0, 1073741824, 0, OPTION_NUMBER, text::fixedPosition},
       {'o', &o.sortOutput, nullptr, 0, 1, 0, OPTION_FLAG, text::sortOutput},
       {'=', nullptr, &o.scoreFormula, 0, 0, 0, OPTION_TEXT, text::scoreFormula},
+      {'x', &o.extendedDialect, nullptr, 0, 1, 0, OPTION_FLAG, text::extendedDialect},
+      {'S', &o.PSPACESIZE, nullptr, 1, 1073741824, 0, OPTION_NUMBER, text::pspaceSize},
+      {'j', &o.roundThreads, nullptr, 0, 1024, 0, OPTION_NUMBER, text::roundThreads},
       {'Q', &o.queryValue, nullptr, -1, 2147483647, -1, OPTION_NUMBER, nullptr},
       {},
   }};
@@ -264,22 +267,22 @@ int parseArgs(OptionTable& table, std::FILE* source) {
   return 0;
 }
 
-void printUsage(const OptionTable& table) {
+void printUsage(const OptionTable& table, std::FILE* out) {
   if (parser.usagePrinted) return;
   parser.usagePrinted = true;
-  std::fputs(text::credits, io::err());
-  std::fputs(text::usage, io::err());
-  std::fputs(text::optionsHeading, io::err());
+  std::fputs(text::credits, out);
+  std::fputs(text::usage, out);
+  std::fputs(text::optionsHeading, out);
   int printed = 0;
   for (const OptionSpec& row : table) {
     if (row.description == nullptr) continue;
     const char* mark = row.kind == OPTION_NUMBER ? text::kindNumber
                        : row.kind == OPTION_FLAG ? text::kindFlag
                                                  : text::kindText;
-    std::fprintf(io::err(), text::usageRow, row.letter, mark, row.description);
-    if (++printed % 2 == 0) std::fputc('\n', io::err());
+    std::fprintf(out, text::usageRow, row.letter, mark, row.description);
+    if (++printed % 2 == 0) std::fputc('\n', out);
   }
-  std::fputs(text::usageParameterFile, io::err());
+  std::fputs(text::usageParameterFile, out);
 }
 
 std::vector<const char*> crossCheck(Options& o) {
@@ -302,7 +305,7 @@ std::vector<const char*> crossCheck(Options& o) {
   if (o.PSPACESIZE == 0)
     o.PSPACESIZE = o.CORESIZE / 16 > 0 ? o.CORESIZE / 16 : 1;
   else
-    check(o.PSPACESIZE > o.CORESIZE, text::pSpaceTooBig);
+    check(o.PSPACESIZE > o.CORESIZE, text::pspaceTooBig);
   assembler::setRegister('W', o.WARRIORS);
   for (int32_t s = 1; s <= o.WARRIORS; ++s) {
     assembler::setRegister('S', s);

@@ -141,27 +141,12 @@ constexpr Bound BOUNDS[] = {
     {'S', &Settings::PSPACESIZE, true},      {'j', &Settings::roundThreads, false},
 };
 
-// Rows the option table does not hold yet; their limits are the ones the
-// option letters will have.
-struct Limits {
-  char letter;
-  int32_t min, max;
-};
-constexpr Limits LATER_ROWS[] = {{'x', 0, 1}, {'S', 1, 1073741824}, {'j', 0, 1024}};
-
 bool optionLimits(const driver::OptionTable& table, char letter, int32_t& min, int32_t& max) {
   for (const driver::OptionSpec& row : table) {
     if (row.target == nullptr && row.textTarget == nullptr) break;
     if (row.letter == letter) {
       min = row.min;
       max = row.max;
-      return true;
-    }
-  }
-  for (const Limits& later : LATER_ROWS) {
-    if (later.letter == letter) {
-      min = later.min;
-      max = later.max;
       return true;
     }
   }

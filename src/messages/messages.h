@@ -5,6 +5,8 @@
 
 namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
+inline constexpr char programName[] = "korvo";
+inline constexpr char versionLine[] = "%s %s\n";  // program, version
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
     "korvo plays Core War: it assembles warriors written in Redcode, battles\n"
@@ -35,6 +37,9 @@ inline constexpr char fixedPosition[] = "Fixed position of warrior #2";
 inline constexpr char sortOutput[] = "Sort result output by score";
 inline constexpr char scoreFormula[] = "Score formula $ [(W*W-1)/S]";
 inline constexpr char defaultScoreFormula[] = "(W*W-1)/S";
+inline constexpr char extendedDialect[] = "Extended dialect (P-space)";
+inline constexpr char pspaceSize[] = "Size of P-space [CORESIZE/16]";
+inline constexpr char roundThreads[] = "Threads for rounds [0 = all]";
 // Errors while the arguments and parameter files are read.
 inline constexpr char unknownOption[] = "\nUnknown option \"%s\"\n";
 inline constexpr char badArgument[] = "\nBad argument for \"-%c\" switch\n";
@@ -54,7 +59,7 @@ inline constexpr char distanceTooSmall[] =
 inline constexpr char positionTooSmall[] =
     "\nPosition of warrior #2 cannot be smaller than warrior distance\n";
 inline constexpr char positionTooBig[] = "\nPosition of warrior #2 is too big\n";
-inline constexpr char pSpaceTooBig[] = "\nP-space size cannot exceed core size\n";
+inline constexpr char pspaceTooBig[] = "\nP-space size cannot exceed core size\n";
 inline constexpr char badScoreFormula[] = "\nBad score formula\n";
 inline constexpr char noWarriorFile[] = "\nNo warrior file specified\n";
 // Run sequence and reports.
@@ -111,6 +116,8 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 31 */ {'E', "Unable to read file '%s'"},
     /* 32 */ {'E', "MALLOC() fails\nProgram aborted\n"},
     /* 33 */ {'E', "%s"},  // the argument is the whole text
+    /* 34 */ {},
+    /* 35 */ {'E', "Only one PIN per warrior is allowed"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
 inline constexpr char missingOpcode[] = "opcode";
