@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "messages/messages.h"
 
@@ -71,6 +72,12 @@ extern ParserState parser;
 
 // Returns 0, or 2 after printing the usage screen and the error.
 int parseOptions(int argc, char** argv);
+// The checks that need every option at once, in the order they are made; each
+// failed one adds its text and the later ones still run. Settles MINDISTANCE
+// and PSPACESIZE. Uses the calculator registers W and S.
+std::vector<const char*> crossCheck(Options& o);
+// The rows as they stand before anything is parsed (targets point at options).
+OptionTable defaultTable();
 // source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
 int parseArgs(OptionTable& table, std::FILE* source);
 // Fills token; returns its length, or 0 for "$" and for the end of the source.

@@ -182,6 +182,13 @@ inline constexpr char cannotPlace[] = "\nCore size is too small to place the war
 // --- end of simulator texts ---
 }  // namespace korvo::msg::sim
 
+namespace korvo::msg::library {
+// Matches the program cannot be asked for: its warriors come from the command line.
+inline constexpr char warriorCount[] = "\nThe settings are for %d warriors, the match has %d\n";
+inline constexpr char otherSettings[] = "\nWarrior %d (\"%s\") was assembled for other settings\n";
+// --- end of library texts ---
+}  // namespace korvo::msg::library
+
 namespace korvo::msg::cdb {
 // Listing lines and edit prefixes of the three views.
 inline constexpr char processLine[] = "%-4d->%05d   %s\n";
