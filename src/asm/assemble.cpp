@@ -16,6 +16,7 @@
 #include "asm/assembler.h"
 #include "base/status.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 
 namespace korvo::assembler {
 
@@ -174,7 +175,7 @@ void Assembler::reportPendingLabels() {
   asmState.pendingCount = 0;
 }
 
-int Assembler::assembleWhole(const char* sourceName, int index) {
+int Assembler::assembleWhole(const char* sourceName, int index, std::FILE* source) {
   resetDiagnostics();
   runStatus = 0;
   releaseSymbolTable();
@@ -195,14 +196,15 @@ int Assembler::assembleWhole(const char* sourceName, int index) {
   asmState.assertMissing = true;
   definePredefined();
 
-  bool fromStdin = sourceName[0] == 0;
-  std::FILE* stream = fromStdin ? stdin : std::fopen(sourceName, "rb");
+  const bool fromStdin = sourceName[0] == 0 && source == nullptr;
+  const bool opened = sourceName[0] != 0 && source == nullptr;
+  std::FILE* stream = source != nullptr ? source : fromStdin ? stdin : std::fopen(sourceName, "rb");
   if (!stream) {
     report(MSG_OPEN, nullptr, sourceName);
   } else {
     uint8_t section = fromStdin ? asmState.stdinSection : 0;
     bool read = readSource(stream, sourceName, section);
-    if (!fromStdin) std::fclose(stream);
+    if (opened) std::fclose(stream);
     if (!read) {
       runStatus = 3;
       clearRegisters();
@@ -212,7 +214,7 @@ int Assembler::assembleWhole(const char* sourceName, int index) {
 
     if (options.verboseAssembly) {
       listPass(asmState.lists[RAW_LINES].head.get());
-      std::fputs(msg::assembler::parameterChecking, stderr);
+      std::fputs(msg::assembler::parameterChecking, io::err());
     }
     asmState.instrCounter = 0;
     expandLines(RAW_LINES);
@@ -220,7 +222,7 @@ int Assembler::assembleWhole(const char* sourceName, int index) {
     asmState.passNumber = 1;
     if (asmState.assertMissing) report(MSG_MISSING_ASSERT, nullptr);
     if (options.verboseAssembly) {
-      std::fputs("\n", stderr);
+      std::fputs("\n", io::err());
       listPass(asmState.lists[EXPANDED_LINES].head.get());
       listSymbols();
     }
@@ -334,10 +336,10 @@ void Assembler::definePredefined() {
   }
 }
 
-int Assembler::assembleFile(const char* sourceName, int index) {
+int Assembler::assembleFile(const char* sourceName, int index, std::FILE* source) {
   try {
     try {
-      return assembleWhole(sourceName, index);
+      return assembleWhole(sourceName, index, source);
     } catch (const std::bad_alloc&) {
       outOfMemory();
     }

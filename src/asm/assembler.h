@@ -40,7 +40,10 @@ class Assembler {
   // internal error) after printing its message. assembleText changes text in
   // place (cut at its ';') and returns the cells written, or -1 on error; an
   // abort leaves it by base::Abort.
-  int assembleFile(const char* sourceName, int index);
+  // source, when given, is read instead of opening sourceName (which then
+  // only names it; "" names standard input) and starts a section series of
+  // its own.
+  int assembleFile(const char* sourceName, int index, std::FILE* source = nullptr);
   int assembleText(char* text, sim::Instruction* destination, int32_t address);
   void definePredefined();
 
@@ -116,7 +119,7 @@ class Assembler {
   bool readSource(std::FILE* stream, const char* sourceName, uint8_t& section);
   void generateCode(sim::Warrior& warrior);
   void reportPendingLabels();
-  int assembleWhole(const char* sourceName, int index);
+  int assembleWhole(const char* sourceName, int index, std::FILE* source);
   int assembleLine(char* text, sim::Instruction* destination, int32_t address);
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "asm/evaluate.h"
 #include "base/settings.h"
@@ -43,6 +44,11 @@ struct ParserState {
   bool usagePrinted = false;
 };
 
+// The checks that need every option at once, in the order they are made; each
+// failed one adds its text and the later ones still run. Settles MINDISTANCE
+// and PSPACESIZE. Uses the registers W and S.
+std::vector<const char*> crossCheck(Options& o, assembler::Registers& registers);
+
 // Reads the command line and parameter files into the settings of one run and
 // the warriors' source names. The score formula is checked on the run's
 // registers, which the first warrior's assembly then finds as the check left them.
@@ -63,10 +69,12 @@ class OptionParser {
   int parseArgs(OptionTable& table, std::FILE* source);
   // Fills token; returns its length, or 0 for "$" and for the end of the source.
   std::size_t nextToken(std::FILE* source, std::string& token);
-  void printUsage(const OptionTable& table);
+  // Once per run on standard error; --help prints it on standard output instead.
+  void printUsage(const OptionTable& table, std::FILE* out = stderr);
+  // The rows as they stand before anything is parsed (targets point at options).
+  static OptionTable defaultTable(Options& options);
 
  private:
-  OptionTable defaultTable();
   int refuse(const OptionTable& table, const char* message);
   int refuseText(const OptionTable& table, const char* format, const std::string& detail);
   int refuseLetter(const OptionTable& table, const char* format, char letter);

@@ -8,6 +8,7 @@
 
 #include "asm/assemble.h"
 #include "cdb/cdb.h"
+#include "driver/console.h"
 #include "messages/messages.h"
 #include "report/results.h"
 #include "sim/listing.h"
@@ -63,6 +64,18 @@ void finish(Run& run, int code) {
 }
 
 int runMain(int argc, char** argv) {
+  switch (soleArgument(argc, argv)) {
+    case SOLE_HELP: {
+      Options options;
+      assembler::Registers registers;
+      sim::Warrior none[sim::WARRIOR_LIMIT];
+      OptionParser parser(options, none, registers);
+      parser.printUsage(OptionParser::defaultTable(options), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    case SOLE_VERSION: printVersion(msg::driver::programName); return std::fflush(stdout) == 0 ? 0 : 1;
+    case SOLE_NONE: break;
+  }
   // Too big for the stack of every thread a caller might run this on.
   auto run = std::make_unique<Run>();
   OptionParser parser(run->options, run->simState.warriors.data(), run->registers);

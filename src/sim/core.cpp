@@ -53,9 +53,9 @@ void seedPositions(SimState& simState, const Settings& options) {
     simState.seed = o.fixedPosition - o.MINDISTANCE;
     return;
   }
-  int32_t v = o.fixedSeries                   ? warriorChecksum(simState, options)
-              : simState.timeOfDay.has_value() ? *simState.timeOfDay
-                                               : int32_t(std::time(nullptr));
+  int32_t v = o.fixedSeries         ? warriorChecksum(simState, options)
+              : simState.seedGiven ? simState.givenSeed
+                                   : int32_t(std::time(nullptr));
   simState.seed = nextRandom(v);
 }
 

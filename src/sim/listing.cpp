@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::sim {
@@ -60,11 +61,11 @@ void listWarrior(const Instruction* instructions, int32_t codeLength, int32_t of
                  const Settings& options) {
   const bool icws88 = options.icws88 != 0;
   const bool startInside = 0 <= offset && offset < codeLength;
-  if (!icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingOrg, "", msg::sim::listingStart);
+  if (!icws88 && startInside) std::fprintf(io::out(), msg::sim::listingStartLine, "", msg::sim::listingOrg, "", msg::sim::listingStart);
   char text[TEXT_BUFFER];
   for (int32_t i = 0; i < codeLength; ++i)
-    std::printf(msg::sim::listingLine, i == offset ? msg::sim::listingStart : "", instructionText(instructions[i], text, true, options));
-  if (icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingEnd, "", msg::sim::listingStart);
+    std::fprintf(io::out(), msg::sim::listingLine, i == offset ? msg::sim::listingStart : "", instructionText(instructions[i], text, true, options));
+  if (icws88 && startInside) std::fprintf(io::out(), msg::sim::listingStartLine, "", msg::sim::listingEnd, "", msg::sim::listingStart);
 }
 
 }  // namespace korvo::sim

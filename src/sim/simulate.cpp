@@ -12,6 +12,7 @@
 
 #include "base/status.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
 #include "sim/semantics.h"
@@ -27,12 +28,12 @@ void releaseBuffers(SimState& simState) {
 namespace {
 
 [[noreturn]] void outOfMemory() {
-  std::fputs(msg::sim::outOfMemory, stderr);
+  std::fputs(msg::sim::outOfMemory, io::err());
   throw base::Abort{base::STATUS_NO_MEMORY};
 }
 
 [[noreturn]] void fatalError() {
-  std::fputs(msg::sim::fatalError, stderr);
+  std::fputs(msg::sim::fatalError, io::err());
   throw base::Abort{base::STATUS_FATAL};
 }
 
@@ -370,7 +371,7 @@ bool placementPossible(const SimState& simState, const Settings& options) {
 
 int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) {
   if (!placementPossible(simState, options)) {
-    std::fputs(msg::sim::cannotPlace, stderr);
+    std::fputs(msg::sim::cannotPlace, io::err());
     return base::STATUS_OPTIONS;
   }
   try {
@@ -393,7 +394,7 @@ int simulate(SimState& simState, const Settings& options) {
   if (status != base::STATUS_OK) return status;
   const int64_t budget = int64_t(count) * options.MAXCYCLES;
   seedPositions(simState, options);
-  simState.roundsFinished = 0;
+  simState.roundsPlayed = 0;
   int first = 0;
   try {
     for (int64_t round = 1; round <= options.ROUNDS; ++round) {
@@ -401,7 +402,7 @@ int simulate(SimState& simState, const Settings& options) {
       simState.currentRound = int32_t(round);
       playRound(simState, options, first, budget, codeValid, true);
       first = (first + 1) % count;
-      simState.roundsFinished = int32_t(round);
+      simState.roundsPlayed = int32_t(round);
       if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);
     }
   } catch (const base::Abort& end) {

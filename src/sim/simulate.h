@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "sim/core.h"
@@ -49,13 +48,14 @@ struct SimState {  // one battle
   Instruction fillInstruction = sim::fillInstruction;
   Engine engine;                  // bound to core and queueBuffer while rounds run
   DebugHook* debugger = nullptr;  // none: the battle is never stopped
-  // Takes the place of the time of day that seeds the placement series.
-  std::optional<int32_t> timeOfDay;
-  // Read before each round: once set, no new round starts.
+  // A library play: the seed that takes the place of the time of day, a flag
+  // that keeps further rounds from starting once set, and a counter of rounds
+  // played (a progress display reads it).
+  bool seedGiven = false;
+  int32_t givenSeed = 0;
   const std::atomic<bool>* stop = nullptr;
-  // Counted up after each round (a progress display reads it).
   std::atomic<int64_t>* roundsDone = nullptr;
-  int32_t roundsFinished = 0;  // rounds the counters hold, from round 1
+  int32_t roundsPlayed = 0;  // by the last simulate: the counters hold rounds 1 .. roundsPlayed
   int8_t roundCounter[WARRIOR_LIMIT] = {};  // what the last round added to
 };
 

@@ -46,12 +46,6 @@ class DebuggerTest : public ::testing::Test, protected DebuggerValues, protected
   using DebuggerValues::assembler;
   using DebuggerValues::options;
   using DebuggerValues::simState;
-
-  // The loop counts and ranges go through the shared evaluator.
-  bool evaluatorReady() {
-    int32_t value = 0;
-    return assembler.evaluate("2+3", value) == 0 && value == 5;
-  }
 };
 
 class CdbSession : public DebuggerTest {
