@@ -16,8 +16,6 @@ Options options;
 OptionTable optionTable;
 ParserState parser;
 
-namespace {
-
 namespace text = msg::driver;
 
 // The order is the order of the usage screen.
@@ -47,6 +45,8 @@ OptionTable defaultTable() {
   }};
 }
 
+namespace {
+
 OptionSpec* findRow(OptionTable& table, char letter) {
   for (OptionSpec& row : table) {
     if (row.target == nullptr && row.textTarget == nullptr) break;  // end row
@@ -57,20 +57,6 @@ OptionSpec* findRow(OptionTable& table, char letter) {
 
 bool isBlank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
-// an over-long number is refused before any range check can be fooled by it.
-bool readNumber(const std::string& digits, int32_t& value) {
-  if (digits.empty()) return false;
-  int64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-    if (n > INT32_MAX) return false;
-  }
-  value = static_cast<int32_t>(n);
-  return true;
 }
 
 // Texts end at their first NUL byte; what follows it in the same word is read
@@ -230,6 +216,18 @@ int addWarriors(const OptionTable& table, const std::string& token) {
 }
 
 }  // namespace
+
+bool readNumber(const std::string& digits, int32_t& value) {
+  if (digits.empty()) return false;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return false;
+  }
+  value = static_cast<int32_t>(n);
+  return true;
+}
 
 std::size_t nextToken(std::FILE* source, std::string& token) {
   token.clear();

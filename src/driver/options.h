@@ -55,6 +55,9 @@ struct OptionSpec {
 inline constexpr int OPTION_ROWS = 20;
 using OptionTable = std::array<OptionSpec, OPTION_ROWS>;
 extern OptionTable optionTable;
+// A fresh table with korvo's defaults, its rows aimed at `options`. Other
+// programs built on korvo read their run options through it.
+OptionTable defaultTable();
 
 // Only the text of -= is bounded; file names and option groups have any length.
 inline constexpr std::size_t TEXT_VALUE_LIMIT = 79;
@@ -75,6 +78,9 @@ int parseOptions(int argc, char** argv);
 int parseArgs(OptionTable& table, std::FILE* source);
 // Fills token; returns its length, or 0 for "$" and for the end of the source.
 std::size_t nextToken(std::FILE* source, std::string& token);
+// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
+// an over-long number is refused before any range check can be fooled by it.
+bool readNumber(const std::string& digits, int32_t& value);
 void printUsage(const OptionTable& table);
 
 }  // namespace korvo::driver
