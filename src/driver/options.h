@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "messages/messages.h"
 
@@ -55,9 +56,6 @@ struct OptionSpec {
 inline constexpr int OPTION_ROWS = 20;
 using OptionTable = std::array<OptionSpec, OPTION_ROWS>;
 extern OptionTable optionTable;
-// A fresh table with korvo's defaults, its rows aimed at `options`. Other
-// programs built on korvo read their run options through it.
-OptionTable defaultTable();
 
 // Only the text of -= is bounded; file names and option groups have any length.
 inline constexpr std::size_t TEXT_VALUE_LIMIT = 79;
@@ -74,6 +72,12 @@ extern ParserState parser;
 
 // Returns 0, or 2 after printing the usage screen and the error.
 int parseOptions(int argc, char** argv);
+// The checks that need every option at once, in the order they are made; each
+// failed one adds its text and the later ones still run. Settles MINDISTANCE
+// and PSPACESIZE. Uses the calculator registers W and S.
+std::vector<const char*> crossCheck(Options& o);
+// The rows as they stand before anything is parsed (targets point at options).
+OptionTable defaultTable();
 // source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
 int parseArgs(OptionTable& table, std::FILE* source);
 // Fills token; returns its length, or 0 for "$" and for the end of the source.
@@ -81,6 +85,7 @@ std::size_t nextToken(std::FILE* source, std::string& token);
 // Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
 // an over-long number is refused before any range check can be fooled by it.
 bool readNumber(const std::string& digits, int32_t& value);
-void printUsage(const OptionTable& table);
+// Once per run on standard error; --help prints it on standard output instead.
+void printUsage(const OptionTable& table, std::FILE* out = stderr);
 
 }  // namespace korvo::driver
