@@ -1,7 +1,13 @@
 // Helpers for korvo-hill's tests: scratch folders, files and small hills.
 #pragma once
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +63,58 @@ inline korvo::hill::Hill roundRobin(const std::vector<korvo::hill::Entrant>& ent
   hill.outcomes.assign(hill.pairs.size(), std::nullopt);
   for (std::size_t p = 0; p < outcomes.size() && p < hill.pairs.size(); ++p) hill.outcomes[p] = outcomes[p];
   return hill;
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a program with standard input empty; with interruptAfter, sends it
+// SIGINT once that long has passed.
+inline Result runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const Scratch& scratch, std::chrono::milliseconds interruptAfter = {}) {
+  Result run;
+  const std::string out = scratch.path(".out"), err = scratch.path(".err");
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!std::freopen("/dev/null", "rb", stdin) || !std::freopen(out.c_str(), "wb", stdout) ||
+        !std::freopen(err.c_str(), "wb", stderr))
+      _exit(125);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(124);
+  }
+  if (child < 0) return run;
+  if (interruptAfter.count() > 0) {
+    std::this_thread::sleep_for(interruptAfter);
+    kill(child, SIGINT);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = readFile(out);
+  run.err = readFile(err);
+  return run;
+}
+
+inline Result hill(const std::vector<std::string>& args, const Scratch& scratch,
+                std::chrono::milliseconds interruptAfter = {}) {
+  return runProgram(KORVO_HILL_BINARY, args, scratch, interruptAfter);
+}
+
+inline bool haveSharedWarriors() { return fs::is_directory(KORVO_SHARED_DIR "/warriors/hill88"); }
+
+// The first `count` hill88 warriors in name order.
+inline std::vector<std::string> hill88(std::size_t count) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(KORVO_SHARED_DIR "/warriors/hill88"))
+    if (entry.path().extension() == ".red") files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  if (files.size() > count) files.resize(count);
+  return files;
 }
 
 }  // namespace hilltest
