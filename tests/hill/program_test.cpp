@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "hill/config.h"
 #include "hill_fixture.h"
 
 using hilltest::Result;
@@ -242,6 +243,73 @@ TEST(HillProgram, SharesMergeToTheWholeRunByteForByte) {
   const Result missing = hilltest::hill({"--merge", parts[0], parts[2]}, scratch);
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("lack 2 of 6 pairs"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HillProgram, ManualDescribesEveryOption) {
+  const std::string manual = hilltest::readFile(KORVO_SOURCE_DIR "/docs/korvo-hill.1");
+  ASSERT_FALSE(manual.empty());
+  const std::string usage = korvo::hill::usageText();
+  std::vector<std::string> options;
+  for (std::size_t at = usage.find("  -"); at != std::string::npos; at = usage.find("  -", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < usage.size() && usage[end] != ' ' && usage[end] != ',' && usage[end] != '\n') ++end;
+    options.push_back(usage.substr(at + 2, end - at - 2));
+  }
+  ASSERT_GT(options.size(), 20u);
+  for (const std::string& option : options) {
+    std::string roff;
+    for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    const bool described = manual.find(".B " + roff + "\n") != std::string::npos ||
+                           manual.find(".BI " + roff + " ") != std::string::npos;
+    EXPECT_TRUE(described) << option << " is not an entry of the manual";
+  }
+}
+
+TEST(HillProgram, InstallPutsTheProgramAndItsManualInPlace) {
+  Scratch prefix;
+  const std::string build = KORVO_BUILD_DIR;
+  const Result install = hilltest::runProgram("/bin/sh", {"-c", "cmake --install '" + build + "' --prefix '" +
+                                                                    prefix.dir().string() + "'"},
+                                              prefix);
+  if (install.status == 127) GTEST_SKIP() << "cmake is not on the PATH";
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  EXPECT_EQ(hilltest::readFile(prefix.path("share/man/man1/korvo-hill.1")),
+            hilltest::readFile(KORVO_SOURCE_DIR "/docs/korvo-hill.1"));
+  const Result version = hilltest::runProgram(prefix.path("bin/korvo-hill"), {"--version"}, prefix);
+  EXPECT_EQ(version.out, "korvo-hill 0.1\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The README's hill session (a shell-session block) prints what it shows.
+TEST(HillProgram, ReadmeHillSessionPrintsWhatItShows) {
+  if (!hilltest::haveSharedWarriors()) GTEST_SKIP() << "the real warriors (../shared/warriors/hill88) are absent";
+  const std::vector<std::string> readme = lines(hilltest::readFile(KORVO_SOURCE_DIR "/README.md"));
+  std::string command, shown;
+  bool inBlock = false;
+  for (const std::string& line : readme) {
+    if (!inBlock) {
+      inBlock = line == "```shell-session";
+    } else if (line.rfind("```", 0) == 0) {
+      break;
+    } else if (command.empty() && line.rfind("$ ", 0) == 0) {
+      command = line.substr(2);
+    } else {
+      shown += line + "\n";
+    }
+  }
+  ASSERT_EQ(command.rfind("./build/korvo-hill ", 0), 0u) << "no korvo-hill session in the README";
+  command = std::string("cd '" KORVO_SOURCE_DIR "' && '" KORVO_HILL_BINARY "'") + command.substr(18);
+  Scratch scratch;
+  const Result run = hilltest::runProgram("/bin/bash", {"-c", command}, scratch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, shown);
 }
 
 }  // namespace
