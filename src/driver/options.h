@@ -48,6 +48,9 @@ struct ParserState {
 // failed one adds its text and the later ones still run. Settles MINDISTANCE
 // and PSPACESIZE. Uses the registers W and S.
 std::vector<const char*> crossCheck(Options& o, assembler::Registers& registers);
+// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
+// an over-long number is refused before any range check can be fooled by it.
+bool readNumber(const std::string& digits, int32_t& value);
 
 // Reads the command line and parameter files into the settings of one run and
 // the warriors' source names. The score formula is checked on the run's
