@@ -149,7 +149,6 @@ void generateCode(sim::Warrior& warrior) {
     cell.flags = line->traceMark;
     warrior.instructions[static_cast<size_t>(asmState.instrCounter)] = cell;
     ++asmState.instrCounter;
-    if (cell.flags) sim::simState.debugMode = 1;
   }
   if (warrior.offset < 0 || warrior.offset >= warrior.codeLength) report(MSG_OUTSIDE, nullptr);
 }
@@ -286,7 +285,6 @@ int assembleLine(char* text, sim::Instruction* destination, int32_t address) {
     cellAt->aValue = normalize(aValue);
     cellAt->bValue = normalize(bValue);
     cellAt->flags = asmState.traceState != 0 ? 1 : 0;
-    if (cellAt->flags) sim::simState.debugMode = 1;
     ++asmState.instrCounter;
     ++address;
     ++cellAt;
