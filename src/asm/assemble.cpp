@@ -16,6 +16,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::assembler {
@@ -145,12 +146,18 @@ void generateCode(sim::Warrior& warrior) {
     if (asmState.aOperandText[0] == 0) std::strcpy(asmState.aOperandText, "0");
     if (asmState.bOperandText[0] == 0) std::strcpy(asmState.bOperandText, "0");
     int32_t aValue = 0, bValue = 0;
-    if (asmState.currentOpcode > 13) {
+    if (!sim::isInstructionCode(asmState.currentOpcode, options.extensionOn())) {
       if (evaluate(asmState.bOperandText, bValue) != 0) {
         report(MSG_BAD_EXPRESSION, line);
         continue;
       }
-      if (asmState.currentOpcode == sim::OP_ORG) {
+      if (asmState.currentOpcode == sim::OP_PIN) {
+        // Not reduced: the group is the number as written, -1 apart from 7999.
+        if (warrior.pin)
+          report(MSG_SECOND_PIN, line);
+        else
+          warrior.pin = bValue;
+      } else if (asmState.currentOpcode == sim::OP_ORG) {
         if (options.icws88) report(MSG_BAD_88, line, sim::opcodeNames[sim::OP_ORG]);
         warrior.offset = normalize(bValue);
       } else if (bValue != 0) {
@@ -192,7 +199,7 @@ void reportPendingLabels() {
   asmState.pendingCount = 0;
 }
 
-int assembleWhole(const char* sourceName, int index) {
+int assembleWhole(const char* sourceName, int index, std::FILE* source) {
   resetDiagnostics();
   driver::runStatus = 0;
   releaseSymbolTable();
@@ -207,19 +214,21 @@ int assembleWhole(const char* sourceName, int index) {
   warrior.instructions.clear();
   warrior.codeLength = 0;
   warrior.offset = 0;
+  warrior.pin.reset();
   asmState.debugDirectives = true;
   asmState.traceState = 0;
   asmState.assertMissing = true;
   definePredefined();
 
-  bool fromStdin = sourceName[0] == 0;
-  std::FILE* stream = fromStdin ? stdin : std::fopen(sourceName, "rb");
+  const bool fromStdin = sourceName[0] == 0 && source == nullptr;
+  const bool opened = sourceName[0] != 0 && source == nullptr;
+  std::FILE* stream = source != nullptr ? source : fromStdin ? stdin : std::fopen(sourceName, "rb");
   if (!stream) {
     report(MSG_OPEN, nullptr, sourceName);
   } else {
     uint8_t section = fromStdin ? asmState.stdinSection : 0;
     bool read = readSource(stream, sourceName, section);
-    if (!fromStdin) std::fclose(stream);
+    if (opened) std::fclose(stream);
     if (!read) {
       driver::runStatus = 3;
       clearRegisters();
@@ -229,7 +238,7 @@ int assembleWhole(const char* sourceName, int index) {
 
     if (options.verboseAssembly) {
       listPass(asmState.lists[RAW_LINES].head.get());
-      std::fputs(msg::assembler::parameterChecking, stderr);
+      std::fputs(msg::assembler::parameterChecking, io::err());
     }
     asmState.instrCounter = 0;
     expandLines(RAW_LINES);
@@ -237,7 +246,7 @@ int assembleWhole(const char* sourceName, int index) {
     asmState.passNumber = 1;
     if (asmState.assertMissing) report(MSG_MISSING_ASSERT, nullptr);
     if (options.verboseAssembly) {
-      std::fputs("\n", stderr);
+      std::fputs("\n", io::err());
       listPass(asmState.lists[EXPANDED_LINES].head.get());
       listSymbols();
     }
@@ -296,7 +305,8 @@ int assembleLine(char* text, sim::Instruction* destination, int32_t address) {
     asmState.currentLine = node;
     sim::Instruction scratch = sim::fillInstruction;
     parseInstruction(node->text.c_str(), scratch);
-    if (asmState.errorCount != 0 || asmState.currentOpcode >= sim::OP_ORG) continue;
+    if (asmState.errorCount != 0 || !sim::isInstructionCode(asmState.currentOpcode, options.extensionOn()))
+      continue;
     int32_t aValue = 0, bValue = 0;
     if (evaluate(asmState.aOperandText, aValue) != 0 ||
         evaluate(asmState.bOperandText, bValue) != 0) {
@@ -336,8 +346,12 @@ void definePredefined() {
       {"MAXCYCLES", options.MAXCYCLES},     {"MAXLENGTH", options.MAXLENGTH},
       {"MINDISTANCE", options.MINDISTANCE}, {"VERSION", 80},
       {"WARRIORS", options.WARRIORS},       {"ROUNDS", options.ROUNDS},
+      {"PSPACESIZE", options.PSPACESIZE},
   };
-  for (const auto& constant : constants) {
+  // The ninth exists only in the extended dialect; defined last, it leads the label chart.
+  const int count = options.extensionOn() ? 9 : 8;
+  for (int i = 0; i < count; ++i) {
+    const auto& constant = constants[i];
     Symbol* symbol = newSymbol(SYMBOL_TEXT);
     setNames(symbol, newSymbolName(constant.name, nullptr));
     char digits[32];
@@ -347,9 +361,9 @@ void definePredefined() {
   }
 }
 
-int assembleFile(const char* sourceName, int index) {
+int assembleFile(const char* sourceName, int index, std::FILE* source) {
   try {
-    return assembleWhole(sourceName, index);
+    return assembleWhole(sourceName, index, source);
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }

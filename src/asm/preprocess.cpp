@@ -12,6 +12,7 @@
 #include "asm/state.h"
 #include "driver/options.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/core.h"
 
 namespace korvo::assembler {
@@ -59,7 +60,7 @@ int commentLine(const char* text, uint8_t pos, char* out) {
     return EXPAND_NOTHING;
   }
   expandLine(text + after, out, MODE_OPERANDS);
-  if (driver::options.verboseAssembly) std::fprintf(stderr, msg::assembler::assertParameter, out);
+  if (driver::options.verboseAssembly) std::fprintf(io::err(), msg::assembler::assertParameter, out);
   int32_t value = 0;
   if (evaluate(out, value) != 0) {
     report(MSG_INVALID_ASSERT, asmState.currentLine);
@@ -118,7 +119,7 @@ int runFor(const char* rest) {
   }
   char countText[256] = "";
   expandLine(rest, countText, MODE_OPERANDS);
-  if (driver::options.verboseAssembly) std::fprintf(stderr, msg::assembler::forParameter, countText);
+  if (driver::options.verboseAssembly) std::fprintf(io::err(), msg::assembler::forParameter, countText);
   int32_t count = 0;
   if (evaluate(countText, count) != 0) {
     report(MSG_BAD_EXPRESSION, asmState.currentLine);
@@ -277,8 +278,10 @@ int expandLine(const char* text, char* out, int mode) {
       report(MSG_IMPROPER, asmState.currentLine, token);
       return EXPAND_ERROR;
     }
-    uint8_t opcode = wordIndex(word, sim::opcodeNames);
-    if (opcode < 16) {
+    const bool extension = driver::options.extensionOn();
+    const char* const* names = sim::opcodeTable(extension);
+    uint8_t opcode = wordIndex(word, names);
+    if (names[opcode][0] != 0) {
       if (asmState.skipDepth > 0) return EXPAND_NOTHING;
       if (!declaration(mode)) {
         report(MSG_IMPROPER, asmState.currentLine, token);
@@ -293,10 +296,11 @@ int expandLine(const char* text, char* out, int mode) {
       if (isSpace(static_cast<unsigned char>(text[pos]))) opcodeText[length++] = ' ';
       opcodeText[length] = 0;
       if (!appendOut(out, opcodeText, false)) return EXPAND_ERROR;
-      int status = expandLine(text + pos, out, opcode >= sim::OP_ORG ? MODE_ABSOLUTE : MODE_OPERANDS);
+      const bool instruction = sim::isInstructionCode(opcode, extension);
+      int status = expandLine(text + pos, out, instruction ? MODE_OPERANDS : MODE_ABSOLUTE);
       if (status == EXPAND_ERROR) return EXPAND_ERROR;
       attachPendingLabels();
-      if (opcode < sim::OP_ORG) {
+      if (instruction) {
         ++asmState.instrCounter;
         if (asmState.traceState == 2) asmState.traceState = 3;
       }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "asm/evaluate.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::driver {
@@ -19,6 +20,8 @@ ParserState parser;
 namespace {
 
 namespace text = msg::driver;
+
+}  // namespace
 
 // The order is the order of the usage screen.
 OptionTable defaultTable() {
@@ -39,10 +42,15 @@ OptionTable defaultTable() {
       {'F', &o.fixedPosition, nullptr, 0, 1073741824, 0, OPTION_NUMBER, text::fixedPosition},
       {'o', &o.sortOutput, nullptr, 0, 1, 0, OPTION_FLAG, text::sortOutput},
       {'=', nullptr, &o.scoreFormula, 0, 0, 0, OPTION_TEXT, text::scoreFormula},
+      {'x', &o.extendedDialect, nullptr, 0, 1, 0, OPTION_FLAG, text::extendedDialect},
+      {'S', &o.PSPACESIZE, nullptr, 1, 1073741824, 0, OPTION_NUMBER, text::pspaceSize},
+      {'j', &o.roundThreads, nullptr, 0, 1024, 0, OPTION_NUMBER, text::roundThreads},
       {'Q', &o.queryValue, nullptr, -1, 2147483647, -1, OPTION_NUMBER, nullptr},
       {},
   }};
 }
+
+namespace {
 
 OptionSpec* findRow(OptionTable& table, char letter) {
   for (OptionSpec& row : table) {
@@ -120,25 +128,25 @@ void applyQuotes(std::FILE* source, std::string& word) {
 
 int refuse(const OptionTable& table, const char* message) {
   printUsage(table);
-  std::fputs(message, stderr);
+  std::fputs(message, io::err());
   return 2;
 }
 
 int refuseText(const OptionTable& table, const char* format, const std::string& detail) {
   printUsage(table);
-  std::fprintf(stderr, format, detail.c_str());
+  std::fprintf(io::err(), format, detail.c_str());
   return 2;
 }
 
 int refuseLetter(const OptionTable& table, const char* format, char letter) {
   printUsage(table);
-  std::fprintf(stderr, format, letter);
+  std::fprintf(io::err(), format, letter);
   return 2;
 }
 
 int refuseRange(const OptionTable& table, const OptionSpec& row) {
   refuseLetter(table, text::outOfRange, row.letter);
-  std::fprintf(stderr, text::range, static_cast<long>(row.min), static_cast<long>(row.max));
+  std::fprintf(io::err(), text::range, static_cast<long>(row.min), static_cast<long>(row.max));
   return 2;
 }
 
@@ -149,7 +157,7 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   const bool fromStandardInput = name == "-";
   std::FILE* stream = stdin;
   if (fromStandardInput) {
-    std::fputs(text::readingStandardInput, stderr);
+    std::fputs(text::readingStandardInput, io::err());
   } else {
     // A folder opens like a file here and then reads as empty: refuse it.
     std::error_code ignored;
@@ -162,7 +170,7 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   --parser.depth;
   if (!fromStandardInput) std::fclose(stream);
   if (status == 0) return 0;
-  std::fprintf(stderr, text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
+  std::fprintf(io::err(), text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
   return 2;
 }
 
@@ -259,22 +267,53 @@ int parseArgs(OptionTable& table, std::FILE* source) {
   return 0;
 }
 
-void printUsage(const OptionTable& table) {
+void printUsage(const OptionTable& table, std::FILE* out) {
   if (parser.usagePrinted) return;
   parser.usagePrinted = true;
-  std::fputs(text::credits, stderr);
-  std::fputs(text::usage, stderr);
-  std::fputs(text::optionsHeading, stderr);
+  std::fputs(text::credits, out);
+  std::fputs(text::usage, out);
+  std::fputs(text::optionsHeading, out);
   int printed = 0;
   for (const OptionSpec& row : table) {
     if (row.description == nullptr) continue;
     const char* mark = row.kind == OPTION_NUMBER ? text::kindNumber
                        : row.kind == OPTION_FLAG ? text::kindFlag
                                                  : text::kindText;
-    std::fprintf(stderr, text::usageRow, row.letter, mark, row.description);
-    if (++printed % 2 == 0) std::fputc('\n', stderr);
+    std::fprintf(out, text::usageRow, row.letter, mark, row.description);
+    if (++printed % 2 == 0) std::fputc('\n', out);
   }
-  std::fputs(text::usageParameterFile, stderr);
+  std::fputs(text::usageParameterFile, out);
+}
+
+std::vector<const char*> crossCheck(Options& o) {
+  std::vector<const char*> failed;
+  auto check = [&](bool fails, const char* message) {
+    if (fails) failed.push_back(message);
+    return fails;
+  };
+  const int64_t warriors = o.WARRIORS;
+  check(o.fixedSeries != 0 && o.fixedPosition != 0, text::onlyOneFixed);
+  const bool coreRefused = check(o.CORESIZE < int64_t{o.MINDISTANCE} * warriors / 2, text::coreTooSmall);
+  if (o.MINDISTANCE == 0)
+    o.MINDISTANCE = o.MAXLENGTH;
+  else
+    check(o.MINDISTANCE < o.MAXLENGTH, text::distanceTooSmall);
+  // The placement needs room for every warrior at its distance; say so once.
+  if (!coreRefused) check(warriors >= 2 && o.CORESIZE < o.MINDISTANCE * warriors, text::coreTooSmall);
+  check(o.fixedPosition != 0 && o.fixedPosition < o.MINDISTANCE, text::positionTooSmall);
+  check(o.fixedPosition != 0 && o.fixedPosition > o.CORESIZE - o.MINDISTANCE, text::positionTooBig);
+  if (o.PSPACESIZE == 0)
+    o.PSPACESIZE = o.CORESIZE / 16 > 0 ? o.CORESIZE / 16 : 1;
+  else
+    check(o.PSPACESIZE > o.CORESIZE, text::pspaceTooBig);
+  assembler::setRegister('W', o.WARRIORS);
+  for (int32_t s = 1; s <= o.WARRIORS; ++s) {
+    assembler::setRegister('S', s);
+    int32_t value = 0;
+    if (check(assembler::evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
+  }
+  check(o.WARRIORS == 0, text::noWarriorFile);
+  return failed;
 }
 
 int parseOptions(int argc, char** argv) {
@@ -297,30 +336,8 @@ int parseOptions(int argc, char** argv) {
   for (const OptionSpec& row : optionTable)
     if (row.target != nullptr) *row.target = row.value;
 
-  Options& o = options;
   int result = 0;
-  auto check = [&](bool failed, const char* message) {
-    if (failed) result = refuse(optionTable, message);
-    return failed;
-  };
-  const int64_t warriors = o.WARRIORS;
-  check(o.fixedSeries != 0 && o.fixedPosition != 0, text::onlyOneFixed);
-  const bool coreRefused = check(o.CORESIZE < int64_t{o.MINDISTANCE} * warriors / 2, text::coreTooSmall);
-  if (o.MINDISTANCE == 0)
-    o.MINDISTANCE = o.MAXLENGTH;
-  else
-    check(o.MINDISTANCE < o.MAXLENGTH, text::distanceTooSmall);
-  // The placement needs room for every warrior at its distance; say so once.
-  if (!coreRefused) check(warriors >= 2 && o.CORESIZE < o.MINDISTANCE * warriors, text::coreTooSmall);
-  check(o.fixedPosition != 0 && o.fixedPosition < o.MINDISTANCE, text::positionTooSmall);
-  check(o.fixedPosition != 0 && o.fixedPosition > o.CORESIZE - o.MINDISTANCE, text::positionTooBig);
-  assembler::setRegister('W', o.WARRIORS);
-  for (int32_t s = 1; s <= o.WARRIORS; ++s) {
-    assembler::setRegister('S', s);
-    int32_t value = 0;
-    if (check(assembler::evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
-  }
-  check(o.WARRIORS == 0, text::noWarriorFile);
+  for (const char* message : crossCheck(options)) result = refuse(optionTable, message);
   return result;
 }
 

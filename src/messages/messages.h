@@ -5,6 +5,8 @@
 
 namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
+inline constexpr char programName[] = "korvo";
+inline constexpr char versionLine[] = "%s %s\n";  // program, version
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
     "korvo plays Core War: it assembles warriors written in Redcode, battles\n"
@@ -35,6 +37,9 @@ inline constexpr char fixedPosition[] = "Fixed position of warrior #2";
 inline constexpr char sortOutput[] = "Sort result output by score";
 inline constexpr char scoreFormula[] = "Score formula $ [(W*W-1)/S]";
 inline constexpr char defaultScoreFormula[] = "(W*W-1)/S";
+inline constexpr char extendedDialect[] = "Extended dialect (P-space)";
+inline constexpr char pspaceSize[] = "Size of P-space [CORESIZE/16]";
+inline constexpr char roundThreads[] = "Threads for rounds [0 = all]";
 // Errors while the arguments and parameter files are read.
 inline constexpr char unknownOption[] = "\nUnknown option \"%s\"\n";
 inline constexpr char badArgument[] = "\nBad argument for \"-%c\" switch\n";
@@ -54,6 +59,7 @@ inline constexpr char distanceTooSmall[] =
 inline constexpr char positionTooSmall[] =
     "\nPosition of warrior #2 cannot be smaller than warrior distance\n";
 inline constexpr char positionTooBig[] = "\nPosition of warrior #2 is too big\n";
+inline constexpr char pspaceTooBig[] = "\nP-space size cannot exceed core size\n";
 inline constexpr char badScoreFormula[] = "\nBad score formula\n";
 inline constexpr char noWarriorFile[] = "\nNo warrior file specified\n";
 // Run sequence and reports.
@@ -116,6 +122,7 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 32 */ {'E', "MALLOC() fails\nProgram aborted\n"},
     /* 33 */ {'E', "%s"},  // the argument is the whole text
     /* 34 */ {'E', "Source '%s' is longer than 1048576 bytes"},
+    /* 35 */ {'E', "Only one PIN per warrior is allowed"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
 inline constexpr char missingOpcode[] = "opcode";
@@ -180,6 +187,13 @@ inline constexpr char listingEnd[] = "END";
 inline constexpr char cannotPlace[] = "\nCore size is too small to place the warriors apart\n";
 // --- end of simulator texts ---
 }  // namespace korvo::msg::sim
+
+namespace korvo::msg::library {
+// Matches the program cannot be asked for: its warriors come from the command line.
+inline constexpr char warriorCount[] = "\nThe settings are for %d warriors, the match has %d\n";
+inline constexpr char otherSettings[] = "\nWarrior %d (\"%s\") was assembled for other settings\n";
+// --- end of library texts ---
+}  // namespace korvo::msg::library
 
 namespace korvo::msg::cdb {
 // Listing lines and edit prefixes of the three views.

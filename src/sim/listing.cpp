@@ -7,6 +7,7 @@
 
 #include "driver/options.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::sim {
@@ -21,8 +22,10 @@ int32_t shown(int32_t value) {
 
 // A cell edited into an undefined code still gets a readable text: the
 // name tables end with an empty entry, and a bad mode shows as '?'.
-const char* opcodeName(int code) { return opcodeNames[code < 16 ? code : 16]; }
-char modeChar(uint8_t mode) { return mode < 5 ? modeChars[mode] : '?'; }
+// The extended tables serve every run: cells with the new codes exist only
+// when the extension was on, and the first entries are the base ones.
+const char* opcodeName(int code) { return extOpcodeNames[code < 22 ? code : 22]; }
+char modeChar(uint8_t mode) { return mode < 8 ? extModeChars[mode] : '?'; }
 
 // The widest cell text is 38 characters (two 11-character numbers); the
 // narrower buffer lets coreLine prove that its line always fits.
@@ -57,11 +60,11 @@ char* coreLine(int32_t address, char* buffer) {
 void listWarrior(const Instruction* instructions, int32_t codeLength, int32_t offset) {
   const bool icws88 = driver::options.icws88 != 0;
   const bool startInside = 0 <= offset && offset < codeLength;
-  if (!icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingOrg, "", msg::sim::listingStart);
+  if (!icws88 && startInside) std::fprintf(io::out(), msg::sim::listingStartLine, "", msg::sim::listingOrg, "", msg::sim::listingStart);
   char text[TEXT_BUFFER];
   for (int32_t i = 0; i < codeLength; ++i)
-    std::printf(msg::sim::listingLine, i == offset ? msg::sim::listingStart : "", instructionText(instructions[i], text, true));
-  if (icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingEnd, "", msg::sim::listingStart);
+    std::fprintf(io::out(), msg::sim::listingLine, i == offset ? msg::sim::listingStart : "", instructionText(instructions[i], text, true));
+  if (icws88 && startInside) std::fprintf(io::out(), msg::sim::listingStartLine, "", msg::sim::listingEnd, "", msg::sim::listingStart);
 }
 
 }  // namespace korvo::sim

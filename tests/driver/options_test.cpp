@@ -77,7 +77,7 @@ TEST(ParseOptions, ValuesAndErrors) {
       {{"-Q", "0", "a"}, 0, "", {{&Options::queryValue, 0}}},
       {{"3-"}, 0, "", {{&Options::WARRIORS, 3}}},
       {{"-", "b", "2-"}, 0, "", {{&Options::WARRIORS, 4}}},
-      {{"a", "$", "-x"}, 0, "", {{&Options::WARRIORS, 1}}},  // "$" ends the command line too
+      {{"a", "$", "-z"}, 0, "", {{&Options::WARRIORS, 1}}},  // "$" ends the command line too
       {{"a", "", "b"}, 0, "", {{&Options::WARRIORS, 1}}},    // so does an empty argument
       {{"-s", "10", "a"}, 0, "", {}},  // one warrior is measured after assembly
       {{"-s", "200", "a", "b"}, 0, "", {}},
@@ -99,7 +99,22 @@ TEST(ParseOptions, ValuesAndErrors) {
       {{"36-", "x"}, 2, "\nToo many parameters \"x\"\n", {}},
       {{"-@x", "p"}, 2, "\nCannot open parameter file\n", {}},
       {{"-@"}, 2, "\nCannot open parameter file\n", {}},
-      {{"-Q", "3", "-x"}, 2, "\nUnknown option \"-x\"\n", {{&Options::queryValue, 3}}},
+      {{"-Q", "3", "-z"}, 2, "\nUnknown option \"-z\"\n", {{&Options::queryValue, 3}}},
+      // The extended dialect's rows: a flag that toggles, and two checked numbers.
+      {{"-x", "a"}, 0, "", {{&Options::extendedDialect, 1}, {&Options::PSPACESIZE, 500}, {&Options::roundThreads, 0}}},
+      {{"-x", "-x", "a"}, 0, "", {{&Options::extendedDialect, 0}}},
+      {{"-bxk", "a"}, 0, "", {{&Options::briefMode, 1}, {&Options::extendedDialect, 1}, {&Options::kothFormat, 1}}},
+      {{"-xS", "7", "-j", "1024", "a"}, 0, "", {{&Options::PSPACESIZE, 7}, {&Options::roundThreads, 1024}}},
+      {{"-S", "3", "a"}, 0, "", {{&Options::extendedDialect, 0}, {&Options::PSPACESIZE, 3}}},
+      {{"-s", "80", "-l", "5", "-x", "a"}, 0, "", {{&Options::PSPACESIZE, 5}}},
+      {{"-s", "10", "-l", "5", "-x", "a"}, 0, "", {{&Options::PSPACESIZE, 1}}},
+      {{"-S", "80", "-s", "80", "-l", "5", "a"}, 0, "", {{&Options::PSPACESIZE, 80}}},
+      {{"-S", "0", "a"}, 2, "\nOption \"-S\" value must be in the range 1 - 1073741824\n", {}},
+      {{"-S", "8001", "a"}, 2, "\nP-space size cannot exceed core size\n", {}},
+      {{"-j", "1025", "a"}, 2, "\nOption \"-j\" value must be in the range 0 - 1024\n", {}},
+      {{"-Sx", "5", "a"}, 2, "\nBad argument for \"-S\" switch\n", {}},
+      {{"-j", "a"}, 2, "\nBad argument for \"-j\" switch\n", {}},
+
       {{"-f", "-F", "100", "a", "b"}, 2, "\nOnly one of -f and -F can be given\n", {}},
       {{"-s", "200", "-d", "60", "a", "b"}, 2, "\nWarrior distance cannot be smaller than warrior length\n", {}},
       {{"-s", "199", "a", "b"}, 2, "\nCore size is too small\n", {}},
