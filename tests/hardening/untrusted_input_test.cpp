@@ -236,14 +236,14 @@ TEST(UntrustedInput, SourceOfAtMostOneMebibyte) {
 }
 
 // An endless source is refused after the limit, well inside a small address
-// space: nothing of it is kept beyond what the limit allows.
+// space: nothing of it is kept beyond what the limit allows. (The sanitizers'
+// shadow memory needs an unlimited address space: there only the refusal is seen.)
 TEST(UntrustedInput, EndlessSourcesUnderAMemoryLimit) {
-  if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
   if (!fs::exists("/dev/zero")) GTEST_SKIP() << "/dev/zero is absent";
   Scratch scratch;
   ASSERT_TRUE(scratch.ready());
   scratch.write("imp.red", imp);
-  const rlim_t limit = rlim_t{256} << 20;
+  const rlim_t limit = sanitized ? 0 : rlim_t{256} << 20;
   struct Case {
     const char* what;
     std::vector<std::string> args;
