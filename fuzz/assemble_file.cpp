@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.MINDISTANCE = o.MAXLENGTH;
   const bool fromStdin = ((hash >> 6) & 3) == 0;
   o.WARRIORS = fromStdin ? 3 : 1;
-  assembler::Assembler assembler(o, registers, battle->warriors.data(), &battle->moveable, &battle->debugMode);
+  assembler::Assembler assembler(o, registers, battle->warriors.data(), &battle->moveable);
 
   const std::string path = fuzz::writeScratch("warrior.red", data, size);
   if (fromStdin) fuzz::redirectStdin(path);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.CORESIZE = cores[hash & 3];
   o.icws88 = (hash >> 2) & 1;
   o.WARRIORS = 2;
-  assembler::Assembler assembler(o, registers, simState.warriors.data(), &simState.moveable, &simState.debugMode);
+  assembler::Assembler assembler(o, registers, simState.warriors.data(), &simState.moveable);
   assembler.definePredefined();
   simState.core.assign(static_cast<size_t>(o.CORESIZE), sim::fillInstruction);
   int32_t address = static_cast<int32_t>((hash >> 8) % static_cast<uint32_t>(o.CORESIZE));

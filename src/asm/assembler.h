@@ -18,19 +18,17 @@ class Assembler {
  public:
   // warriors: assembleFile(name, index) fills warriors[index], and the
   // metadata directives of in-place assembly name the last one assembled.
-  // moveable: where ";debug" and ";debug static" leave their choice;
-  // debugMode: set to 1 by trace marks and ";debug". Either may be nullptr.
+  // moveable: where ";debug" and ";debug static" leave their choice (may be
+  // nullptr).
   Assembler(const base::Settings& options, Registers& registers, sim::Warrior* warriors,
-            int32_t* moveable = nullptr, int32_t* debugMode = nullptr)
-      : options(options), registers(registers), warriors(warriors), moveable(moveable),
-        debugMode(debugMode) {}
+            int32_t* moveable = nullptr)
+      : options(options), registers(registers), warriors(warriors), moveable(moveable) {}
 
   AsmState asmState;
   const base::Settings& options;
   Registers& registers;
   sim::Warrior* warriors;
   int32_t* moveable;
-  int32_t* debugMode;
   // Set by every message; a line whose parse reported nothing yet is checked
   // for a missing operand. The whole assembly's result is its errorCount.
   int runStatus = 0;

@@ -65,7 +65,6 @@ void Assembler::readDirective(const char* line, uint8_t pos, const LineNode* cur
     bool off = std::strcmp(word, "OFF") == 0;
     asmState.debugDirectives = !off;
     if (off) return;
-    if (debugMode != nullptr) *debugMode = 1;
     bool fixed = std::strcmp(word, "STATIC") == 0;
     if (moveable != nullptr) *moveable = fixed ? 0 : 1;
     if (fixed) return;

@@ -15,14 +15,36 @@
 
 namespace korvo::driver {
 
+namespace {
+
+// Flushes both streams and tells whether any write to them has failed.
+// Says so on standard error, as far as that can still be written.
+bool outputLost() {
+  const bool outLost = std::fflush(stdout) != 0 || std::ferror(stdout);
+  const bool errLost = std::fflush(stderr) != 0 || std::ferror(stderr);
+  if (!outLost && !errLost) return false;
+  const char* streams = !errLost  ? msg::driver::standardOutput
+                        : !outLost ? msg::driver::standardError
+                                   : msg::driver::bothStreams;
+  std::fprintf(stderr, msg::driver::outputLost, streams);
+  std::fflush(stderr);
+  return true;
+}
+
+// The results travel on standard output: once a write there is lost, nothing
+// the run does later can reach its reader, so the run ends at the next step
+// (runMain finishes it with the status so far).
+bool resultsLost() { return std::ferror(stdout) != 0; }
+
+}  // namespace
+
 void runAll(Run& run) {
   const Options& options = run.options;
   sim::SimState& simState = run.simState;
   int& runStatus = run.runStatus;
   // One assembler for the whole run: the debugger's edits go on where the
   // last warrior's assembly left its symbols.
-  assembler::Assembler assembler(options, run.registers, simState.warriors.data(), &simState.moveable,
-                                 &simState.debugMode);
+  assembler::Assembler assembler(options, run.registers, simState.warriors.data(), &simState.moveable);
   for (int i = 0; i < options.WARRIORS && runStatus == 0; ++i) {
     sim::Warrior& w = simState.warriors[i];
     runStatus = assembler.assembleFile(w.sourceName.c_str(), i);
@@ -30,6 +52,7 @@ void runAll(Run& run) {
     std::printf(msg::driver::programHeader, w.name.c_str(), w.codeLength, w.author.c_str());
     sim::listWarrior(w.instructions.data(), w.codeLength, w.offset, options);
     std::fputs("\n", stdout);
+    if (resultsLost()) return;
   }
   if (options.ROUNDS == 0 || runStatus != 0) return;
   // With two or more warriors the option checks keep them inside the core; a
@@ -39,6 +62,7 @@ void runAll(Run& run) {
     runStatus = EXIT_OPTIONS;
     return;
   }
+  if (resultsLost()) return;
   cdb::Debugger debugger(simState, options, assembler);
   simState.debugger = &debugger;
   runStatus = sim::simulate(simState, options);
@@ -52,6 +76,9 @@ void runAll(Run& run) {
 }
 
 void finish(Run& run, int code) {
+  // Lost output is never a success: a run that would end with 0 ends with
+  // -1; a failure the code already reports keeps its own status.
+  if (outputLost() && code == EXIT_NORMAL) code = EXIT_FATAL;
   if (run.options.queryValue >= 0)
     code = report::Report(run.options, run.registers, run.simState.warriors.data()).queryStatus();
   std::fflush(nullptr);
@@ -64,27 +91,16 @@ void finish(Run& run, int code) {
 }
 
 int runMain(int argc, char** argv) {
-  switch (soleArgument(argc, argv)) {
-    case SOLE_HELP: {
-      Options options;
-      assembler::Registers registers;
-      sim::Warrior none[sim::WARRIOR_LIMIT];
-      OptionParser parser(options, none, registers);
-      parser.printUsage(OptionParser::defaultTable(options), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    case SOLE_VERSION: printVersion(msg::driver::programName); return std::fflush(stdout) == 0 ? 0 : 1;
-    case SOLE_NONE: break;
-  }
   // Too big for the stack of every thread a caller might run this on.
   auto run = std::make_unique<Run>();
   OptionParser parser(run->options, run->simState.warriors.data(), run->registers);
-  run->runStatus = parser.parseOptions(argc, argv);
-  if (run->runStatus != 0) {
-    std::fflush(nullptr);
-    if (run->options.queryValue < 0) return run->runStatus;
-    return report::Report(run->options, run->registers, run->simState.warriors.data()).queryStatus();
+  switch (soleArgument(argc, argv)) {
+    case SOLE_HELP: parser.printUsage(OptionParser::defaultTable(run->options), stdout); finish(*run, EXIT_NORMAL);
+    case SOLE_VERSION: printVersion(msg::driver::programName); finish(*run, EXIT_NORMAL);
+    case SOLE_NONE: break;
   }
+  run->runStatus = parser.parseOptions(argc, argv);
+  if (run->runStatus != 0) finish(*run, run->runStatus);
   runAll(*run);
   finish(*run, run->runStatus);
 }

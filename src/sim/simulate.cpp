@@ -380,7 +380,9 @@ int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) 
     return end.status;
   }
   bindEngine(simState, options);
-  if (options.enterDebugger) simState.debugMode = 2;
+  // Only the command line enters the debugger: a warrior's own directives
+  // must never stop a battle, print debugger text or read standard input.
+  simState.debugMode = options.enterDebugger ? 2 : 0;
   if (simState.debugMode == 0) simState.moveable = 1;
   codeValid = loadedCodeValid(simState, options);
   return base::STATUS_OK;

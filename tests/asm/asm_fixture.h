@@ -77,7 +77,7 @@ class AsmTest : public ::testing::Test, protected AsmValues, protected Assembler
  protected:
   AsmTest()
       : Assembler(AsmValues::options, AsmValues::registers, AsmValues::simState.warriors.data(),
-                  &AsmValues::simState.moveable, &AsmValues::simState.debugMode) {}
+                  &AsmValues::simState.moveable) {}
   using AsmValues::options;
   using AsmValues::registers;
 

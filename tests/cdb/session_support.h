@@ -33,8 +33,7 @@ struct DebuggerValues {
   base::Settings options;
   assembler::Registers registers;
   sim::SimState simState;
-  assembler::Assembler assembler{options, registers, simState.warriors.data(), &simState.moveable,
-                                 &simState.debugMode};
+  assembler::Assembler assembler{options, registers, simState.warriors.data(), &simState.moveable};
 };
 
 // A debugger on values of its own; the test body calls its members as the
