@@ -52,7 +52,8 @@ void seedPositions() {
     simState.seed = o.fixedPosition - o.MINDISTANCE;
     return;
   }
-  int32_t v = o.fixedSeries ? warriorChecksum() : int32_t(std::time(nullptr));
+  const int32_t now = simState.timeSeed >= 0 ? int32_t(simState.timeSeed) : int32_t(std::time(nullptr));
+  int32_t v = o.fixedSeries ? warriorChecksum() : now;
   simState.seed = nextRandom(v);
 }
 

@@ -25,6 +25,8 @@ struct SimState {
   int32_t debugMode = 0;  // 0 never enter cdb, 1 at marks and events, 2 every instruction
   int32_t moveable = 1;   // MOV.I carries the flags byte along
   int32_t seed = 0;       // placement generator state
+  // 0 or more: taken in place of the time of day that seeds the placements.
+  int64_t timeSeed = -1;
   // Instructions executed by simulate since the state was reset; read by the
   // benchmark. A round ended early counts only what it ran.
   int64_t instructionsExecuted = 0;
