@@ -121,12 +121,18 @@ void generateCode(sim::Warrior& warrior) {
     if (asmState.aOperandText[0] == 0) std::strcpy(asmState.aOperandText, "0");
     if (asmState.bOperandText[0] == 0) std::strcpy(asmState.bOperandText, "0");
     int32_t aValue = 0, bValue = 0;
-    if (asmState.currentOpcode > 13) {
+    if (!sim::isInstructionCode(asmState.currentOpcode, options.extensionOn())) {
       if (evaluate(asmState.bOperandText, bValue) != 0) {
         report(MSG_BAD_EXPRESSION, line);
         continue;
       }
-      if (asmState.currentOpcode == sim::OP_ORG) {
+      if (asmState.currentOpcode == sim::OP_PIN) {
+        // Not reduced: the group is the number as written, -1 apart from 7999.
+        if (warrior.pin)
+          report(MSG_SECOND_PIN, line);
+        else
+          warrior.pin = bValue;
+      } else if (asmState.currentOpcode == sim::OP_ORG) {
         if (options.icws88) report(MSG_BAD_88, line, sim::opcodeNames[sim::OP_ORG]);
         warrior.offset = normalize(bValue);
       } else if (bValue != 0) {
@@ -184,6 +190,7 @@ int assembleWhole(const char* sourceName, int index) {
   warrior.instructions.clear();
   warrior.codeLength = 0;
   warrior.offset = 0;
+  warrior.pin.reset();
   asmState.debugDirectives = true;
   asmState.traceState = 0;
   asmState.assertMissing = true;
@@ -273,7 +280,8 @@ int assembleLine(char* text, sim::Instruction* destination, int32_t address) {
     asmState.currentLine = node;
     sim::Instruction scratch = sim::fillInstruction;
     parseInstruction(node->text.c_str(), scratch);
-    if (asmState.errorCount != 0 || asmState.currentOpcode >= sim::OP_ORG) continue;
+    if (asmState.errorCount != 0 || !sim::isInstructionCode(asmState.currentOpcode, options.extensionOn()))
+      continue;
     int32_t aValue = 0, bValue = 0;
     if (evaluate(asmState.aOperandText, aValue) != 0 ||
         evaluate(asmState.bOperandText, bValue) != 0) {
@@ -314,8 +322,12 @@ void definePredefined() {
       {"MAXCYCLES", options.MAXCYCLES},     {"MAXLENGTH", options.MAXLENGTH},
       {"MINDISTANCE", options.MINDISTANCE}, {"VERSION", 80},
       {"WARRIORS", options.WARRIORS},       {"ROUNDS", options.ROUNDS},
+      {"PSPACESIZE", options.PSPACESIZE},
   };
-  for (const auto& constant : constants) {
+  // The ninth exists only in the extended dialect; defined last, it leads the label chart.
+  const int count = options.extensionOn() ? 9 : 8;
+  for (int i = 0; i < count; ++i) {
+    const auto& constant = constants[i];
     Symbol* symbol = newSymbol(SYMBOL_TEXT);
     setNames(symbol, newSymbolName(constant.name, nullptr));
     char digits[32];

@@ -14,7 +14,7 @@ enum MessageCode : int {
   MSG_UNOPENED_FOR = 18, MSG_TOO_MANY_LABELS = 20, MSG_ASSERT_FAILS = 21,
   MSG_MISSING_ASSERT = 22, MSG_INVALID_ASSERT = 23, MSG_LIMIT = 24, MSG_OPEN = 25,
   MSG_CONCATENATE = 27, MSG_DISCARD_LABELS = 28, MSG_OUTSIDE = 29, MSG_ORG_AND_END = 30,
-  MSG_READ = 31, MSG_NO_MEMORY = 32, MSG_TEXT = 33,
+  MSG_READ = 31, MSG_NO_MEMORY = 32, MSG_TEXT = 33, MSG_SECOND_PIN = 35,
 };
 
 // line: the line the message concerns, or nullptr for the whole warrior.

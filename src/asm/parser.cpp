@@ -38,13 +38,28 @@ bool appendOperand(int state, const char* token, bool space) {
   return true;
 }
 
+bool extension() { return driver::options.extensionOn(); }
+bool currentIsInstruction() { return sim::isInstructionCode(asmState.currentOpcode, extension()); }
+const char* currentName() { return sim::opcodeTable(extension())[asmState.currentOpcode]; }
+
+// The extended dialect's mode characters, which the scanner reads as an
+// operator ('*') or as other characters ('{', '}'); MODE_DIRECT when the
+// token is none of them or the extension is off.
+uint8_t extendedMode(TokenKind kind, const char* token) {
+  if (!extension() || token[1] != 0) return sim::MODE_DIRECT;
+  if (kind == TOKEN_OPERATOR && token[0] == '*') return sim::MODE_A_INDIRECT;
+  if (kind == TOKEN_OTHER && token[0] == '{') return sim::MODE_A_PREDECREMENT;
+  if (kind == TOKEN_OTHER && token[0] == '}') return sim::MODE_A_POSTINCREMENT;
+  return sim::MODE_DIRECT;
+}
+
 void missing(const char* what) { report(MSG_MISSING, asmState.currentLine, what); }
 void improper(const char* token) { report(MSG_IMPROPER, asmState.currentLine, token); }
 
 // The default modifier for an opcode from the modes (after one-operand completion).
 uint8_t defaultModifier(int opcode, int aMode, int bMode) {
   switch (opcode) {
-    case sim::OP_MOV: case sim::OP_CMP:
+    case sim::OP_MOV: case sim::OP_CMP: case sim::OP_SEQ: case sim::OP_SNE:
       return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB
              : bMode == sim::MODE_IMMEDIATE ? sim::MOD_B : sim::MOD_I;
     case sim::OP_ADD: case sim::OP_SUB: case sim::OP_MUL: case sim::OP_DIV: case sim::OP_MOD:
@@ -52,8 +67,10 @@ uint8_t defaultModifier(int opcode, int aMode, int bMode) {
              : bMode == sim::MODE_IMMEDIATE ? sim::MOD_B : sim::MOD_F;
     case sim::OP_SLT:
       return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB : sim::MOD_B;
-    case sim::OP_DAT:
+    case sim::OP_DAT: case sim::OP_NOP:
       return sim::MOD_F;
+    case sim::OP_LDP: case sim::OP_STP:
+      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB : sim::MOD_B;
     default:  // JMP JMZ JMN DJN SPL
       return sim::MOD_B;
   }
@@ -117,7 +134,7 @@ int symbolRule(const char* token, int state, Instruction& ins) {
     if (!symbol->text) internalError();
     inner = symbol->text->text.c_str();
   } else {
-    bool absolute = state == STATE_B_OPERAND && asmState.currentOpcode > 13;
+    bool absolute = state == STATE_B_OPERAND && !currentIsInstruction();
     int64_t value = absolute ? symbol->value
                              : static_cast<int64_t>(symbol->value) - asmState.instrCounter;
     std::snprintf(number, sizeof number, "%lld", static_cast<long long>(value));
@@ -167,8 +184,8 @@ void parseTokens(const char* text, int state, Instruction& ins) {
           return;
         }
         upcase(token);
-        asmState.currentOpcode = wordIndex(token, sim::opcodeNames);
-        state = asmState.currentOpcode <= 13 ? STATE_AFTER_OPCODE : STATE_B_OPERAND;
+        asmState.currentOpcode = wordIndex(token, sim::opcodeTable(extension()));
+        state = currentIsInstruction() ? STATE_AFTER_OPCODE : STATE_B_OPERAND;
         break;
       case STATE_MODIFIER:
         if (kind != TOKEN_IDENT) {
@@ -188,7 +205,15 @@ void parseTokens(const char* text, int state, Instruction& ins) {
       case STATE_AFTER_COMMA: {
         bool afterComma = state == STATE_AFTER_COMMA;
         int operand = afterComma ? STATE_B_OPERAND : STATE_A_OPERAND;
-        if (kind == TOKEN_IDENT) {
+        const uint8_t extMode = extendedMode(kind, token);
+        if (extMode != sim::MODE_DIRECT) {
+          if (afterComma) {
+            ins.bMode = extMode;
+          } else {
+            ins.aMode = extMode;
+          }
+          state = operand;
+        } else if (kind == TOKEN_IDENT) {
           int next = symbolRule(token, state, ins);
           if (next < 0) return;
           if (next >= 100) {
@@ -248,19 +273,21 @@ void parseTokens(const char* text, int state, Instruction& ins) {
 void parseInstruction(const char* line, Instruction& ins) {
   ins.aMode = sim::MODE_DIRECT;
   ins.bMode = sim::MODE_DIRECT;
-  asmState.currentOpcode = 16;
+  // Until the opcode is read, the code of a failed lookup.
+  asmState.currentOpcode = wordIndex("", sim::opcodeTable(extension()));
   asmState.currentModifier = 7;
   asmState.aOperandText[0] = 0;
   asmState.bOperandText[0] = 0;
   driver::runStatus = 0;
   parseTokens(line, STATE_OPCODE, ins);
-  if (asmState.currentOpcode > 13) return;
+  if (!currentIsInstruction()) return;
   if (!asmState.operandFilled && driver::runStatus == 0) {
     report(MSG_SYNTAX, asmState.currentLine);
   } else if (asmState.bOperandText[0] == 0) {
     switch (asmState.currentOpcode) {
       case sim::OP_SPL:
       case sim::OP_JMP:
+      case sim::OP_NOP:
         ins.bMode = sim::MODE_DIRECT;
         std::strcpy(asmState.bOperandText, "0");
         break;
@@ -271,7 +298,7 @@ void parseInstruction(const char* line, Instruction& ins) {
         std::strcpy(asmState.aOperandText, "0");
         break;
       default:
-        report(MSG_INCOMPLETE, asmState.currentLine, sim::opcodeNames[asmState.currentOpcode]);
+        report(MSG_INCOMPLETE, asmState.currentLine, currentName());
     }
   }
   if (driver::options.icws88) check88(ins);

@@ -277,8 +277,10 @@ int expandLine(const char* text, char* out, int mode) {
       report(MSG_IMPROPER, asmState.currentLine, token);
       return EXPAND_ERROR;
     }
-    uint8_t opcode = wordIndex(word, sim::opcodeNames);
-    if (opcode < 16) {
+    const bool extension = driver::options.extensionOn();
+    const char* const* names = sim::opcodeTable(extension);
+    uint8_t opcode = wordIndex(word, names);
+    if (names[opcode][0] != 0) {
       if (asmState.skipDepth > 0) return EXPAND_NOTHING;
       if (!declaration(mode)) {
         report(MSG_IMPROPER, asmState.currentLine, token);
@@ -293,10 +295,11 @@ int expandLine(const char* text, char* out, int mode) {
       if (isSpace(static_cast<unsigned char>(text[pos]))) opcodeText[length++] = ' ';
       opcodeText[length] = 0;
       if (!appendOut(out, opcodeText, false)) return EXPAND_ERROR;
-      int status = expandLine(text + pos, out, opcode >= sim::OP_ORG ? MODE_ABSOLUTE : MODE_OPERANDS);
+      const bool instruction = sim::isInstructionCode(opcode, extension);
+      int status = expandLine(text + pos, out, instruction ? MODE_OPERANDS : MODE_ABSOLUTE);
       if (status == EXPAND_ERROR) return EXPAND_ERROR;
       attachPendingLabels();
-      if (opcode < sim::OP_ORG) {
+      if (instruction) {
         ++asmState.instrCounter;
         if (asmState.traceState == 2) asmState.traceState = 3;
       }

@@ -20,6 +20,8 @@ namespace {
 
 namespace text = msg::driver;
 
+}  // namespace
+
 // The order is the order of the usage screen.
 OptionTable defaultTable() {
   Options& o = options;
@@ -46,6 +48,8 @@ OptionTable defaultTable() {
       {},
   }};
 }
+
+namespace {
 
 OptionSpec* findRow(OptionTable& table, char letter) {
   for (OptionSpec& row : table) {
@@ -262,22 +266,22 @@ int parseArgs(OptionTable& table, std::FILE* source) {
   return 0;
 }
 
-void printUsage(const OptionTable& table) {
+void printUsage(const OptionTable& table, std::FILE* out) {
   if (parser.usagePrinted) return;
   parser.usagePrinted = true;
-  std::fputs(text::credits, stderr);
-  std::fputs(text::usage, stderr);
-  std::fputs(text::optionsHeading, stderr);
+  std::fputs(text::credits, out);
+  std::fputs(text::usage, out);
+  std::fputs(text::optionsHeading, out);
   int printed = 0;
   for (const OptionSpec& row : table) {
     if (row.description == nullptr) continue;
     const char* mark = row.kind == OPTION_NUMBER ? text::kindNumber
                        : row.kind == OPTION_FLAG ? text::kindFlag
                                                  : text::kindText;
-    std::fprintf(stderr, text::usageRow, row.letter, mark, row.description);
-    if (++printed % 2 == 0) std::fputc('\n', stderr);
+    std::fprintf(out, text::usageRow, row.letter, mark, row.description);
+    if (++printed % 2 == 0) std::fputc('\n', out);
   }
-  std::fputs(text::usageParameterFile, stderr);
+  std::fputs(text::usageParameterFile, out);
 }
 
 int parseOptions(int argc, char** argv) {

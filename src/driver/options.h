@@ -75,6 +75,9 @@ int parseOptions(int argc, char** argv);
 int parseArgs(OptionTable& table, std::FILE* source);
 // Fills token; returns its length, or 0 for "$" and for the end of the source.
 std::size_t nextToken(std::FILE* source, std::string& token);
-void printUsage(const OptionTable& table);
+// Once per run on standard error; --help prints it on standard output instead.
+void printUsage(const OptionTable& table, std::FILE* out = stderr);
+// The rows of a fresh run, with their defaults.
+OptionTable defaultTable();
 
 }  // namespace korvo::driver

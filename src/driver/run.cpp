@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "asm/assemble.h"
+#include "driver/console.h"
 #include "driver/options.h"
 #include "driver/results.h"
 #include "messages/messages.h"
@@ -56,6 +57,11 @@ void finish(int code) {
 }
 
 int runMain(int argc, char** argv) {
+  switch (soleArgument(argc, argv)) {
+    case SOLE_HELP: printUsage(defaultTable(), stdout); return std::fflush(stdout) == 0 ? 0 : 1;
+    case SOLE_VERSION: printVersion(msg::driver::programName); return std::fflush(stdout) == 0 ? 0 : 1;
+    case SOLE_NONE: break;
+  }
   runStatus = parseOptions(argc, argv);
   if (runStatus != 0) {
     std::fflush(nullptr);

@@ -5,6 +5,8 @@
 
 namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
+inline constexpr char programName[] = "korvo";
+inline constexpr char versionLine[] = "%s %s\n";  // program, version
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
     "korvo plays Core War: it assembles warriors written in Redcode, battles\n"
@@ -114,6 +116,8 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 31 */ {'E', "Unable to read file '%s'"},
     /* 32 */ {'E', "MALLOC() fails\nProgram aborted\n"},
     /* 33 */ {'E', "%s"},  // the argument is the whole text
+    /* 34 */ {},
+    /* 35 */ {'E', "Only one PIN per warrior is allowed"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
 inline constexpr char missingOpcode[] = "opcode";

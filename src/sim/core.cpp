@@ -15,6 +15,9 @@ namespace korvo::sim {
 const char* const opcodeNames[17] = {"MOV", "ADD", "SUB", "MUL", "DIV", "MOD",
                                      "JMZ", "JMN", "DJN", "CMP", "SLT", "SPL",
                                      "DAT", "JMP", "ORG", "END", ""};
+const char* const extOpcodeNames[23] = {"MOV", "ADD", "SUB", "MUL", "DIV", "MOD", "JMZ", "JMN",
+                                        "DJN", "CMP", "SLT", "SPL", "DAT", "JMP", "ORG", "END",
+                                        "SEQ", "SNE", "NOP", "LDP", "STP", "PIN", ""};
 const char* const modifierNames[8] = {"A", "B", "AB", "BA", "F", "X", "I", ""};
 Instruction fillInstruction = {100, 0, 1, 1, 0, 0};
 

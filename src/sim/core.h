@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ enum Opcode : uint8_t {
   OP_MOV = 0, OP_ADD = 1, OP_SUB = 2, OP_MUL = 3, OP_DIV = 4, OP_MOD = 5,
   OP_JMZ = 6, OP_JMN = 7, OP_DJN = 8, OP_CMP = 9, OP_SLT = 10, OP_SPL = 11,
   OP_DAT = 12, OP_JMP = 13, OP_ORG = 14, OP_END = 15,
+  // The extended dialect's words; PIN, like ORG and END, takes no cell.
+  OP_SEQ = 16, OP_SNE = 17, OP_NOP = 18, OP_LDP = 19, OP_STP = 20, OP_PIN = 21,
 };
 enum Modifier : uint8_t {
   MOD_A = 0, MOD_B = 1, MOD_AB = 2, MOD_BA = 3, MOD_F = 4, MOD_X = 5, MOD_I = 6,
@@ -19,12 +22,24 @@ enum Modifier : uint8_t {
 enum Mode : uint8_t {
   MODE_IMMEDIATE = 0, MODE_DIRECT = 1, MODE_INDIRECT = 2, MODE_PREDECREMENT = 3,
   MODE_POSTINCREMENT = 4,
+  // The extended dialect's modes: indirect through the pointer's A-number.
+  MODE_A_INDIRECT = 5, MODE_A_PREDECREMENT = 6, MODE_A_POSTINCREMENT = 7,
 };
 
 // Name tables; each ends with an empty entry, so a failed lookup yields its count.
 extern const char* const opcodeNames[17];
+extern const char* const extOpcodeNames[23];  // the same sixteen, then SEQ .. PIN
 extern const char* const modifierNames[8];
-inline constexpr char modeChars[] = "#$@<>";  // position = mode code
+inline constexpr char modeChars[] = "#$@<>";      // position = mode code
+inline constexpr char extModeChars[] = "#$@<>*{}";  // the same five, then 5, 6, 7
+
+// The table the assembler looks opcodes up in: with the extension the six new
+// words are opcodes, without it they are free to be labels.
+inline const char* const* opcodeTable(bool extension) { return extension ? extOpcodeNames : opcodeNames; }
+// Codes that take a core cell; ORG, END, PIN and a failed lookup do not.
+constexpr bool isInstructionCode(int code, bool extension) {
+  return code <= OP_JMP || (extension && code >= OP_SEQ && code <= OP_STP);
+}
 
 struct Instruction {   // copied whole, compared field by field
   uint8_t opcode;      // opcode * 8 + modifier: DAT.F is 100
@@ -49,6 +64,7 @@ struct Warrior {
   std::string author;
   int32_t codeLength = 0;
   int32_t offset = 0;
+  std::optional<int32_t> pin;  // the P-space group PIN named, kept as evaluated
   std::vector<Instruction> instructions;
   uint32_t queueHead = 0, queueTail = 0;  // slots of the shared queue buffer
   int32_t processCount = 0;

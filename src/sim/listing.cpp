@@ -21,8 +21,10 @@ int32_t shown(int32_t value) {
 
 // A cell edited into an undefined code still gets a readable text: the
 // name tables end with an empty entry, and a bad mode shows as '?'.
-const char* opcodeName(int code) { return opcodeNames[code < 16 ? code : 16]; }
-char modeChar(uint8_t mode) { return mode < 5 ? modeChars[mode] : '?'; }
+// The extended tables serve every run: cells with the new codes exist only
+// when the extension was on, and the first entries are the base ones.
+const char* opcodeName(int code) { return extOpcodeNames[code < 22 ? code : 22]; }
+char modeChar(uint8_t mode) { return mode < 8 ? extModeChars[mode] : '?'; }
 
 // The widest cell text is 38 characters (two 11-character numbers); the
 // narrower buffer lets coreLine prove that its line always fits.

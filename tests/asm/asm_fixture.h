@@ -21,13 +21,13 @@ namespace korvo::assembler::testing {
 
 // "MOV.I $0, $1" with the stored (normalized) numbers.
 inline std::string cellText(const sim::Instruction& c) {
-  std::string s = sim::opcodeNames[c.opcode / 8];
+  std::string s = sim::extOpcodeNames[c.opcode / 8];
   s += ".";
   s += sim::modifierNames[c.opcode % 8];
   s += " ";
-  s += sim::modeChars[c.aMode];
+  s += sim::extModeChars[c.aMode];
   s += std::to_string(c.aValue) + ", ";
-  s += sim::modeChars[c.bMode];
+  s += sim::extModeChars[c.bMode];
   s += std::to_string(c.bValue);
   return s;
 }

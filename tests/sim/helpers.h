@@ -15,13 +15,13 @@ namespace testing_sim {
 
 using korvo::sim::Instruction;
 
-// "MOV.I $0, $1" or "DAT.F #0, #-1 T"; numbers are reduced into the core
+// "MOV.I $0, $1", "SNE.X *1, }2" or "DAT.F #0, #-1 T"; numbers are reduced into the core
 // size given, and a trailing T sets the trace mark.
 inline Instruction cell(const char* text, int32_t coreSize = 8000) {
   using namespace korvo::sim;
   Instruction c{};
   int op = 0;
-  while (std::strncmp(opcodeNames[op], text, 3) != 0) ++op;
+  while (std::strncmp(extOpcodeNames[op], text, 3) != 0) ++op;
   const char* p = text + 4;
   int mod = 0;
   size_t len = 0;
@@ -30,7 +30,7 @@ inline Instruction cell(const char* text, int32_t coreSize = 8000) {
   p += len;
   auto field = [&](uint8_t& mode, int32_t& value) {
     while (*p == ' ' || *p == ',') ++p;
-    mode = uint8_t(std::strchr(modeChars, *p) - modeChars);
+    mode = uint8_t(std::strchr(extModeChars, *p) - extModeChars);
     char* end;
     long v = std::strtol(p + 1, &end, 10);
     p = end;

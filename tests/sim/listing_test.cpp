@@ -45,7 +45,13 @@ TEST_F(Listing, InstructionTextColumns) {
       {"fill cell in a listing", cell("DAT.F $0, $0"), 8000, false, true, "DAT.F  $     0, $     0     "},
       {"a trace mark is never blanked", cell("DAT.F $0, $0 T"), 8000, false, false, "DAT.F  $     0, $     0    T"},
       {"undefined modifier", Instruction{7, 0, 1, 1, 0, 0}, 8000, false, true, "MOV.   $     0, $     0     "},
-      {"undefined opcode and mode", Instruction{130, 0, 6, 1, 0, 0}, 8000, false, true, "   .AB ?     0, $     0     "},
+      {"undefined opcode and mode", Instruction{202, 0, 9, 1, 0, 0}, 8000, false, true, "   .AB ?     0, $     0     "},
+      // The extended dialect's opcodes and modes.
+      {"SNE.I with A-field modes", cell("SNE.I *3, }4"), 8000, false, true, "SNE.I  *     3, }     4     "},
+      {"SEQ.AB", cell("SEQ.AB {1, $2"), 8000, false, true, "SEQ.AB {     1, $     2     "},
+      {"NOP.F", cell("NOP.F $3, $0"), 8000, false, true, "NOP.F  $     3, $     0     "},
+      {"LDP.AB", cell("LDP.AB #0, $4"), 8000, false, true, "LDP.AB #     0, $     4     "},
+      {"STP.BA with a trace mark", cell("STP.BA $1, {-2 T"), 8000, false, true, "STP.BA $     1, {    -2    T"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
