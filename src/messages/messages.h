@@ -302,7 +302,6 @@ inline constexpr char help[] =
     "  --help         this text;  --version  the version\n\n"
     "korvo's options -r -s -c -p -l -d -8 -x -S -f -F -= and -@ keep their meaning;\n"
     "-o and -e are refused. The round's outcome and the page's path are printed.\n";
-inline constexpr char version[] = "korvo-view 0.1\n";
 inline constexpr char missingValue[] = "korvo-view: %s needs a value\n";
 inline constexpr char badNumber[] = "korvo-view: %s takes a number from %lld to %lld, not \"%s\"\n";
 inline constexpr char givenTwice[] = "korvo-view: %s is given twice\n";

@@ -21,7 +21,8 @@ KORVO_INLINE void logWrite(int32_t address) {
 }
 
 constexpr bool writesPointerCell(int mode) {
-  return mode == MODE_PREDECREMENT || mode == MODE_POSTINCREMENT;
+  return mode == MODE_PREDECREMENT || mode == MODE_POSTINCREMENT || mode == MODE_A_PREDECREMENT ||
+         mode == MODE_A_POSTINCREMENT;
 }
 
 // Whether the opcode stored into its B target. A division that ends the
@@ -29,7 +30,7 @@ constexpr bool writesPointerCell(int mode) {
 // (then the other half is stored).
 constexpr bool writesTarget(int op, int mod, Outcome outcome) {
   switch (op) {
-    case OP_MOV: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DJN:
+    case OP_MOV: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DJN: case OP_LDP:
       return true;
     case OP_DIV: case OP_MOD:
       return outcome != OUTCOME_DIE || mod == MOD_F || mod == MOD_I || mod == MOD_X;

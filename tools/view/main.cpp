@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "asm/assemble.h"
+#include "driver/console.h"
 #include "driver/options.h"
 #include "driver/results.h"
 #include "driver/run.h"
@@ -82,13 +83,15 @@ int splitArguments(int argc, char** argv, ViewArguments& args) {
 }
 
 int run(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(msg::view::help, stdout);
-    return 0;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs(msg::view::version, stdout);
-    return 0;
+  switch (driver::soleArgument(argc, argv)) {
+    case driver::SOLE_HELP:
+      std::fputs(msg::view::help, stdout);
+      return 0;
+    case driver::SOLE_VERSION:
+      driver::printVersion("korvo-view");
+      return 0;
+    default:
+      break;
   }
   ViewArguments args;
   if (const int status = splitArguments(argc, argv, args); status != 0) return status;

@@ -85,11 +85,11 @@ std::string headerJson(const PageInput& in) {
   }
   j += ']';
   appendKey(j, "opcodes");
-  appendNames(j, sim::opcodeNames, std::size(sim::opcodeNames));
+  appendNames(j, sim::extOpcodeNames, std::size(sim::extOpcodeNames));
   appendKey(j, "modifiers");
   appendNames(j, sim::modifierNames, std::size(sim::modifierNames));
   appendKey(j, "modeChars");
-  j += '"' + jsonText(sim::modeChars) + '"';
+  j += '"' + jsonText(sim::extModeChars) + '"';
   appendKey(j, "fillColour");
   appendColour(j, FILL_COLOUR);
   appendKey(j, "executingColour");
