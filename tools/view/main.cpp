@@ -136,19 +136,7 @@ int run(int argc, char** argv) {
   view::Encoder encoder;
   view::playRecorded(args.round, encoder);
 
-  view::PageInput input;
-  input.info = encoder.info();
-  input.bytes = &encoder.bytes();
-  for (int i = 0; i < o.WARRIORS; ++i) {
-    const sim::Warrior& w = sim::simState.warriors[i];
-    input.warriors.push_back({w.name, w.author, encoder.deaths()[size_t(i)]});
-  }
-  input.round = args.round;
-  input.rounds = o.ROUNDS;
-  input.maxCycles = o.MAXCYCLES;
-  input.maxProcesses = o.MAXPROCESSES;
-  input.icws88 = o.icws88 != 0;
-  input.outcome = view::outcomeLine(args.round, encoder);
+  const view::PageInput input = view::pageInput(args.round, encoder);
   const std::string text = view::buildPage(input);
   const bool written = std::fwrite(text.data(), 1, text.size(), page) == text.size();
   const int writeError = errno;

@@ -39,4 +39,22 @@ std::string outcomeLine(int64_t round, const Encoder& encoder) {
   return line;
 }
 
+PageInput pageInput(int64_t round, const Encoder& encoder) {
+  const driver::Options& o = driver::options;
+  PageInput input;
+  input.info = encoder.info();
+  input.bytes = &encoder.bytes();
+  for (int i = 0; i < o.WARRIORS; ++i) {
+    const sim::Warrior& w = sim::simState.warriors[i];
+    input.warriors.push_back({w.name, w.author, encoder.deaths()[size_t(i)]});
+  }
+  input.round = round;
+  input.rounds = o.ROUNDS;
+  input.maxCycles = o.MAXCYCLES;
+  input.maxProcesses = o.MAXPROCESSES;
+  input.icws88 = o.icws88 != 0;
+  input.outcome = outcomeLine(round, encoder);
+  return input;
+}
+
 }  // namespace korvo::view

@@ -6,6 +6,7 @@
 
 #include "sim/record.h"
 #include "view/events.h"
+#include "view/page.h"
 
 namespace korvo::view {
 
@@ -16,5 +17,8 @@ void playRecorded(int64_t round, sim::RoundObserver& observer);
 
 // After playRecorded: who survived the recorded round, and when.
 std::string outcomeLine(int64_t round, const Encoder& encoder);
+
+// After playRecorded: everything the page shows. It refers to the encoder's bytes.
+PageInput pageInput(int64_t round, const Encoder& encoder);
 
 }  // namespace korvo::view
