@@ -28,6 +28,12 @@ TEST(Install, InstalledProgramAndManualPageWork) {
   ShellResult battle = runShell(prefix, "bin/korvo -b -k -r 3 imp.red sitter.red");
   EXPECT_EQ(battle.status, 0);
   EXPECT_EQ(battle.output, "0 3\n0 3\n");  // an imp and a loop can only tie
+
+  EXPECT_EQ(readFile(prefix + "/share/man/man1/korvo-view.1"),
+            readFile(std::string(KORVO_SOURCE_DIR) + "/docs/korvo-view.1"));
+  ShellResult view = runShell(prefix, "bin/korvo-view --seed 1 -c 50 --output page.html imp.red sitter.red");
+  EXPECT_EQ(view.status, 0);
+  EXPECT_EQ(view.output, "Round 1: a tie, 2 warriors alive after 50 cycles\npage.html\n");
   removeTree(prefix);
 }
 
