@@ -12,6 +12,18 @@ namespace {
 
 using namespace korvo::docs;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 const std::string view = KORVO_VIEW_BINARY;
 const std::string korvo = KORVO_BINARY;
 const std::string examples = std::string(KORVO_SOURCE_DIR) + "/examples/";
@@ -120,6 +132,17 @@ TEST_F(ViewCli, WritesOneSelfContainedPage) {
   // The same seed makes the same page.
   ASSERT_EQ(run("--seed 3 -c 500 --output q.html odd.red dwarf.red").status, 0);
   EXPECT_TRUE(readFile(dir + "/q.html") == page);
+}
+
+// A round too long for the memory there is ends as korvo ends then, and
+// leaves no page.
+TEST_F(ViewCli, RoundBeyondMemoryEndsAsKorvoDoes) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  ShellResult limited =
+      runShell(dir, "ulimit -v 400000; '" + view + "' --seed 1 -c 100000000 --output p.html imp.red imp.red");
+  EXPECT_EQ(limited.status, 254);
+  EXPECT_EQ(limited.output, "Out of memory\n");
+  EXPECT_FALSE(exists("p.html"));
 }
 
 // A full round of two hill warriors that tie after every cycle stays small.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -134,10 +136,18 @@ int run(int argc, char** argv) {
 
   sim::simState.timeSeed = args.seed;
   view::Encoder encoder;
-  view::playRecorded(args.round, encoder);
-
-  const view::PageInput input = view::pageInput(args.round, encoder);
-  const std::string text = view::buildPage(input);
+  view::PageInput input;
+  std::string text;
+  try {
+    view::playRecorded(args.round, encoder);
+    input = view::pageInput(args.round, encoder);
+    text = view::buildPage(input);
+  } catch (...) {
+    // No half page is left behind.
+    std::fclose(page);
+    std::remove(args.output.c_str());
+    throw;
+  }
   const bool written = std::fwrite(text.data(), 1, text.size(), page) == text.size();
   const int writeError = errno;
   if (std::fclose(page) != 0 || !written) {
@@ -152,4 +162,16 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(argc, argv); }
+int main(int argc, char** argv) {
+  // A long round of many warriors makes a long stream; running out of room
+  // for it ends as korvo ends when memory runs out.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs(korvo::msg::sim::outOfMemory, stderr);
+    return korvo::driver::EXIT_NO_MEMORY;
+  } catch (const std::length_error&) {
+    std::fputs(korvo::msg::sim::outOfMemory, stderr);
+    return korvo::driver::EXIT_NO_MEMORY;
+  }
+}

@@ -120,8 +120,9 @@
   // The whole round once: snapshots, and every warrior's process count per cycle.
   var state = newState();
   var cellBytes = 22 * cs;
-  var keyframeEvery = Math.max(50, Math.ceil(header.cycles / 400),
-                               Math.ceil(header.cycles * cellBytes / 256e6));
+  // About two hundred snapshots, and no more than 128 MB of them.
+  var keyframeEvery = Math.max(50, Math.ceil(header.cycles / 200),
+                               Math.ceil(header.cycles * cellBytes / 128e6));
   var keyframes = [copyState(state)];
   var history = [];
   for (var w = 0; w < warriorCount; ++w) {
@@ -270,9 +271,12 @@
       if (high > 0 && bar < 1) bar = 1;
       g.fillRect(x, height - bar, 1, bar);
     }
-    g.fillStyle = '#7d8796';
+    var label = 'most ' + most;
     g.font = '10px sans-serif';
-    g.fillText('most ' + most, 2, 10);
+    g.fillStyle = 'rgba(11, 13, 17, 0.75)';
+    g.fillRect(0, 0, g.measureText(label).width + 6, 13);
+    g.fillStyle = '#c4cbd6';
+    g.fillText(label, 3, 10);
     return plot;
   }
 
