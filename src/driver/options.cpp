@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "asm/evaluate.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::driver {
@@ -63,20 +64,6 @@ bool isBlank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
-// an over-long number is refused before any range check can be fooled by it.
-bool readNumber(const std::string& digits, int32_t& value) {
-  if (digits.empty()) return false;
-  int64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-    if (n > INT32_MAX) return false;
-  }
-  value = static_cast<int32_t>(n);
-  return true;
-}
-
 // Texts end at their first NUL byte; what follows it in the same word is read
 // and dropped, so "$" with a NUL after it still ends the file.
 void cutAtNul(std::string& word, std::size_t from) {
@@ -127,25 +114,25 @@ void applyQuotes(std::FILE* source, std::string& word) {
 
 int refuse(const OptionTable& table, const char* message) {
   printUsage(table);
-  std::fputs(message, stderr);
+  std::fputs(message, io::err());
   return 2;
 }
 
 int refuseText(const OptionTable& table, const char* format, const std::string& detail) {
   printUsage(table);
-  std::fprintf(stderr, format, detail.c_str());
+  std::fprintf(io::err(), format, detail.c_str());
   return 2;
 }
 
 int refuseLetter(const OptionTable& table, const char* format, char letter) {
   printUsage(table);
-  std::fprintf(stderr, format, letter);
+  std::fprintf(io::err(), format, letter);
   return 2;
 }
 
 int refuseRange(const OptionTable& table, const OptionSpec& row) {
   refuseLetter(table, text::outOfRange, row.letter);
-  std::fprintf(stderr, text::range, static_cast<long>(row.min), static_cast<long>(row.max));
+  std::fprintf(io::err(), text::range, static_cast<long>(row.min), static_cast<long>(row.max));
   return 2;
 }
 
@@ -156,7 +143,7 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   const bool fromStandardInput = name == "-";
   std::FILE* stream = stdin;
   if (fromStandardInput) {
-    std::fputs(text::readingStandardInput, stderr);
+    std::fputs(text::readingStandardInput, io::err());
   } else {
     // A folder opens like a file here and then reads as empty: refuse it.
     std::error_code ignored;
@@ -169,7 +156,7 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   --parser.depth;
   if (!fromStandardInput) std::fclose(stream);
   if (status == 0) return 0;
-  std::fprintf(stderr, text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
+  std::fprintf(io::err(), text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
   return 2;
 }
 
@@ -235,6 +222,18 @@ int addWarriors(const OptionTable& table, const std::string& token) {
 
 }  // namespace
 
+bool readNumber(const std::string& digits, int32_t& value) {
+  if (digits.empty()) return false;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return false;
+  }
+  value = static_cast<int32_t>(n);
+  return true;
+}
+
 std::size_t nextToken(std::FILE* source, std::string& token) {
   token.clear();
   if (source == nullptr) {
@@ -284,31 +283,11 @@ void printUsage(const OptionTable& table, std::FILE* out) {
   std::fputs(text::usageParameterFile, out);
 }
 
-int parseOptions(int argc, char** argv) {
-  options = Options{};
-  optionTable = defaultTable();
-  for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
-  parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
-
-  int status = 2;
-  try {
-    status = parseArgs(optionTable, nullptr);
-  } catch (const std::bad_alloc&) {  // a token that cannot be held
-    refuse(optionTable, text::outOfMemory);
-  }
-  if (status != 0) {
-    // A -Q read before the error still chooses the exit status.
-    options.queryValue = findRow(optionTable, 'Q')->value;
-    return status;
-  }
-  for (const OptionSpec& row : optionTable)
-    if (row.target != nullptr) *row.target = row.value;
-
-  Options& o = options;
-  int result = 0;
-  auto check = [&](bool failed, const char* message) {
-    if (failed) result = refuse(optionTable, message);
-    return failed;
+std::vector<const char*> crossCheck(Options& o) {
+  std::vector<const char*> failed;
+  auto check = [&](bool fails, const char* message) {
+    if (fails) failed.push_back(message);
+    return fails;
   };
   const int64_t warriors = o.WARRIORS;
   check(o.fixedSeries != 0 && o.fixedPosition != 0, text::onlyOneFixed);
@@ -332,6 +311,31 @@ int parseOptions(int argc, char** argv) {
     if (check(assembler::evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
   }
   check(o.WARRIORS == 0, text::noWarriorFile);
+  return failed;
+}
+
+int parseOptions(int argc, char** argv) {
+  options = Options{};
+  optionTable = defaultTable();
+  for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
+  parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
+
+  int status = 2;
+  try {
+    status = parseArgs(optionTable, nullptr);
+  } catch (const std::bad_alloc&) {  // a token that cannot be held
+    refuse(optionTable, text::outOfMemory);
+  }
+  if (status != 0) {
+    // A -Q read before the error still chooses the exit status.
+    options.queryValue = findRow(optionTable, 'Q')->value;
+    return status;
+  }
+  for (const OptionSpec& row : optionTable)
+    if (row.target != nullptr) *row.target = row.value;
+
+  int result = 0;
+  for (const char* message : crossCheck(options)) result = refuse(optionTable, message);
   return result;
 }
 

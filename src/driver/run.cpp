@@ -16,6 +16,12 @@
 namespace korvo::driver {
 
 int runStatus = 0;
+#ifdef KORVO_FUZZ
+// The fuzz targets run many inputs in one process.
+thread_local bool finishUnwinds = true;
+#else
+thread_local bool finishUnwinds = false;
+#endif
 
 void resetState() {
   sim::fillInstruction = sim::Instruction{100, 0, 1, 1, 0, 0};
@@ -46,14 +52,11 @@ void runAll() {
 }
 
 void finish(int code) {
+  if (finishUnwinds) throw FinishUnwind{code};
   if (options.queryValue >= 0) code = queryStatus();
   std::fflush(nullptr);
   // Outside 0..255 the status goes to exit unchanged; the system keeps its low 8 bits.
-#ifdef KORVO_FUZZ
-  throw FinishUnwind{code};
-#else
   std::exit(code);
-#endif
 }
 
 int runMain(int argc, char** argv) {

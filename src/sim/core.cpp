@@ -55,8 +55,9 @@ void seedPositions() {
     simState.seed = o.fixedPosition - o.MINDISTANCE;
     return;
   }
-  const int32_t now = simState.timeSeed >= 0 ? int32_t(simState.timeSeed) : int32_t(std::time(nullptr));
-  int32_t v = o.fixedSeries ? warriorChecksum() : now;
+  int32_t v = o.fixedSeries         ? warriorChecksum()
+              : simState.seedGiven ? simState.givenSeed
+                                   : int32_t(std::time(nullptr));
   simState.seed = nextRandom(v);
 }
 

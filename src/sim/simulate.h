@@ -2,6 +2,7 @@
 // instructions, and the loop that plays all rounds.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -25,11 +26,16 @@ struct SimState {
   int32_t debugMode = 0;  // 0 never enter cdb, 1 at marks and events, 2 every instruction
   int32_t moveable = 1;   // MOV.I carries the flags byte along
   int32_t seed = 0;       // placement generator state
-  // 0 or more: taken in place of the time of day that seeds the placements.
-  int64_t timeSeed = -1;
   // Instructions executed by simulate since the state was reset; read by the
   // benchmark. A round ended early counts only what it ran.
   int64_t instructionsExecuted = 0;
+  // A library play: the seed that takes the place of the time of day, a flag
+  // that keeps further rounds from starting, and a counter of rounds played.
+  bool seedGiven = false;
+  int32_t givenSeed = 0;
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<int64_t>* roundsDone = nullptr;
+  int32_t roundsPlayed = 0;  // by the last simulate
 };
 extern SimState simState;
 

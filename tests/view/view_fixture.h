@@ -36,7 +36,8 @@ inline bool setUp(std::vector<std::string> words, int64_t timeSeed = -1) {
   for (int i = 0; i < korvo::driver::options.WARRIORS; ++i)
     if (korvo::assembler::assembleFile(korvo::sim::simState.warriors[i].sourceName.c_str(), i) != 0)
       return false;
-  korvo::sim::simState.timeSeed = timeSeed;
+  korvo::sim::simState.seedGiven = timeSeed >= 0;
+  korvo::sim::simState.givenSeed = int32_t(timeSeed);
   return true;
 }
 

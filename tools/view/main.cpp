@@ -134,7 +134,8 @@ int run(int argc, char** argv) {
     driver::finish(driver::runStatus);
   }
 
-  sim::simState.timeSeed = args.seed;
+  sim::simState.seedGiven = args.haveSeed;
+  sim::simState.givenSeed = int32_t(args.seed);
   view::Encoder encoder;
   view::PageInput input;
   std::string text;
