@@ -72,6 +72,11 @@ inline constexpr char twoWarriorResults[] = "Results: %d %d %d\n";
 inline constexpr char kothTwoWarriors[] = "%d %d\n%d %d\n";
 inline constexpr char kothNumber[] = "%d ";
 inline constexpr char kothLosses[] = "%d\n";
+// A write to standard output or standard error failed: the run is not a success.
+inline constexpr char outputLost[] = "Output lost: a write to %s failed\n";
+inline constexpr char standardOutput[] = "standard output";
+inline constexpr char standardError[] = "standard error";
+inline constexpr char bothStreams[] = "standard output and standard error";
 // --- end of driver texts ---
 }  // namespace korvo::msg::driver
 
@@ -116,7 +121,7 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 31 */ {'E', "Unable to read file '%s'"},
     /* 32 */ {'E', "MALLOC() fails\nProgram aborted\n"},
     /* 33 */ {'E', "%s"},  // the argument is the whole text
-    /* 34 */ {},
+    /* 34 */ {'E', "Source '%s' is longer than 1048576 bytes"},
     /* 35 */ {'E', "Only one PIN per warrior is allowed"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
@@ -160,6 +165,7 @@ inline constexpr char forParameter[] = "Current parameter for FOR: %s\n";
 inline constexpr char assertParameter[] = "Current parameter for ';assert': %s\n";
 inline constexpr char unknownName[] = "Unknown";
 inline constexpr char anonymousAuthor[] = "Anonymous";
+inline constexpr char standardInputName[] = "standard input";  // names it in a diagnostic
 // --- end of assembler texts ---
 }  // namespace korvo::msg::assembler
 
