@@ -71,6 +71,9 @@ bool matchesPattern(const char* line, const char* pattern);
 // simulation, or COMMAND_KEEPS_READING. The loop of cdbEnter runs every link
 // through it.
 inline constexpr int COMMAND_KEEPS_READING = -1;
+// One typed line, with its line end; false at the end of input. The terminal
+// is the process's one: its editor and history are shared by every session.
+bool editLine(const char* prompt, std::string& line);
 
 struct Link;  // one command link taken apart
 
@@ -114,6 +117,9 @@ class Debugger : public sim::DebugHook {
   int runCommand(const char* link);
   std::FILE* screenStream();  // cdbState.output or standard output
   std::FILE* inputStream();   // cdbState.input or standard input
+  // True when commands are typed at a terminal (standard input and output, and
+  // a build with libedit): then editLine reads them, with editing and history.
+  bool lineEditorActive();
 
   // Ranges and positions.
   bool readRange(const char* text);          // false: bad, CommandRange unchanged

@@ -12,6 +12,8 @@
 
 namespace korvo::sim {
 
+struct WriteLog;
+
 // Copied from the battle and the settings before instructions run, and handed
 // to every handler, so a handler reaches everything it needs with one load
 // each. Each battle has its own; the handler tables are shared by all.
@@ -22,6 +24,7 @@ struct Engine {
   uint32_t queueSize = 1;
   int32_t maxProcesses = 1;
   int32_t moveable = 1;  // the battle's, refreshed wherever the debugger may have changed it
+  WriteLog* writeLog = nullptr;  // the battle's; only the recording handlers write it
 };
 
 struct SimState;

@@ -20,6 +20,7 @@ void bindEngine(SimState& simState, const Settings& options) {
   engine.queueSize = uint32_t(simState.queueSize > 0 ? simState.queueSize : 1);
   engine.maxProcesses = options.MAXPROCESSES;
   engine.moveable = simState.moveable;
+  engine.writeLog = &simState.writeLog;
 }
 
 constinit const std::array<Handler, HANDLER_COUNT> handlers =

@@ -15,6 +15,7 @@
 #include "messages/output.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
+#include "sim/record.h"
 #include "sim/semantics.h"
 
 namespace korvo::sim {
@@ -300,10 +301,48 @@ void runWatched(SimState& simState, const Settings& options) {
   runQuiet(simState, options, false);
 }
 
+// The recorded round: every turn through the recording handlers and reported
+// to the observer, to the round's last turn. Only played with debugMode 0.
+void runRecorded(SimState& simState, const Settings& options, RoundObserver& observer) {
+  Engine& engine = simState.engine;
+  WriteLog& writeLog = simState.writeLog;
+  engine.moveable = simState.moveable;
+  observer.roundBegins();
+  TurnRecord record;
+  for (;;) {
+    Warrior* w = simState.currentWarrior;
+    const int32_t pc = engine.queue[w->queueHead];
+    if (++w->queueHead == engine.queueSize) w->queueHead = 0;
+    simState.currentPc = pc;
+    const int32_t processesBefore = w->processCount;
+    writeLog.count = 0;
+    const Outcome outcome = runHandler(engine, recordingHandlers, pc, *w);
+    ++simState.instructionsExecuted;
+    if (outcome == OUTCOME_FATAL) fatalError();
+    const bool lost = outcome == OUTCOME_DIE;
+    if (lost) --w->processCount;
+    record.warrior = warriorIndex(simState, w);
+    record.pc = pc;
+    record.writes = writeLog.count;
+    std::copy(writeLog.cells, writeLog.cells + writeLog.count, record.written);
+    record.outcome = outcome;
+    record.processAdded = w->processCount > processesBefore;
+    record.processCount = w->processCount;
+    observer.turnTaken(record);
+    if (lost && w->processCount <= 0) {
+      if (handleDeath(simState, options)) return;
+      continue;
+    }
+    simState.previousWarrior = w;
+    simState.currentWarrior = w->nextAlive;
+    if (--simState.cyclesRemaining == 0) return;
+  }
+}
+
 }  // namespace
 
 void playRound(SimState& simState, const Settings& options, int first, int64_t budget, bool codeValid,
-               bool place) {
+               bool place, RoundObserver* observer) {
   const int count = options.WARRIORS;
   const int32_t cs = options.CORESIZE;
   auto& ws = simState.warriors;
@@ -326,7 +365,9 @@ void playRound(SimState& simState, const Settings& options, int first, int64_t b
     loadWarrior(simState, *w);
   }
   const bool quietRound = simState.debugMode == 0;
-  if (quietRound)
+  if (observer != nullptr && quietRound)
+    runRecorded(simState, options, *observer);
+  else if (quietRound)
     runQuiet(simState, options, codeValid);
   else
     runWatched(simState, options);
@@ -398,11 +439,14 @@ int simulate(SimState& simState, const Settings& options) {
   seedPositions(simState, options);
   simState.roundsPlayed = 0;
   int first = 0;
+  const Recording recording = simState.recording;
   try {
     for (int64_t round = 1; round <= options.ROUNDS; ++round) {
       if (simState.stop != nullptr && simState.stop->load(std::memory_order_relaxed)) break;
       simState.currentRound = int32_t(round);
-      playRound(simState, options, first, budget, codeValid, true);
+      const bool recorded = round == recording.round && recording.observer != nullptr;
+      playRound(simState, options, first, budget, codeValid, true, recorded ? recording.observer : nullptr);
+      if (recorded) break;
       first = (first + 1) % count;
       simState.roundsPlayed = int32_t(round);
       if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);

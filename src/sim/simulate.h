@@ -8,6 +8,7 @@
 
 #include "sim/core.h"
 #include "sim/engine.h"
+#include "sim/record.h"
 
 namespace korvo::sim {
 
@@ -55,6 +56,9 @@ struct SimState {  // one battle
   int32_t givenSeed = 0;
   const std::atomic<bool>* stop = nullptr;
   std::atomic<int64_t>* roundsDone = nullptr;
+  // Round 0 records nothing; see Recording.
+  Recording recording;
+  WriteLog writeLog;  // the recorded instruction's writes
   int32_t roundsPlayed = 0;  // by the last simulate: the counters hold rounds 1 .. roundsPlayed
   int8_t roundCounter[WARRIOR_LIMIT] = {};  // what the last round added to
 };
@@ -75,7 +79,8 @@ void allocateBuffers(SimState& simState, const Settings& options);
 void releaseBuffers(SimState& simState);
 // One round with first moving first; place false: the positions are set already.
 // Its outcome is added to the warriors' counters and noted in roundCounter.
+// With an observer (and debugMode 0) every turn is reported to it.
 void playRound(SimState& simState, const Settings& options, int first, int64_t budget, bool codeValid,
-               bool place);
+               bool place, RoundObserver* observer = nullptr);
 
 }  // namespace korvo::sim
