@@ -14,7 +14,7 @@ BATTLES = [
      dict(rounds=50, fixed_series=True), ["-r", 50, "-f"]),
     ("icws88 rules, fixed position", ["hill88/quickfreeze.red", "hill88/emerald.red"],
      dict(rounds=20, fixed_position=3000, icws88=True), ["-r", 20, "-F", 3000, "-8"]),
-    ("small core", ["hill88/impring.red", "hill88/blur88.red"],
+    ("small core", ["hill88/dracula.red", "hill88/backfire.red"],
      dict(rounds=30, fixed_series=True, coresize=800, maxcycles=8000, maxprocesses=80,
           maxlength=40, mindistance=50),
      ["-r", 30, "-f", "-s", 800, "-c", 8000, "-p", 80, "-l", 40, "-d", 50]),
@@ -121,7 +121,7 @@ class AgainstTheProgram(unittest.TestCase):
         here = os.getcwd()
         os.chdir(support.SOURCE)
         try:
-            failed, tried = doctest.testmod(korvo)
+            failed, tried = doctest.testmod(korvo, verbose=False)
         finally:
             os.chdir(here)
         self.assertGreater(tried, 0)

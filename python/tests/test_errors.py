@@ -127,7 +127,7 @@ class RefusedWarriors(unittest.TestCase):
             (b"mov 1\n", (), ()),
             (b";redcode\n;assert CORESIZE == 8000\nmov 0, 1\n", dict(coresize=800), ["-s", 800]),
             (b";redcode\nmov.i 0, 1\n", dict(icws88=True), ["-8"]),
-            (b";redcode\nnul\x00byte\nmov 0, 1\n", (), ()),
+            (b";redcode\n;name N\x00UL\nmov 0, 1 junk\x00\n", (), ()),
         ]
         for source, settings, options in cases:
             with self.subTest(source):

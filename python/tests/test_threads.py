@@ -18,7 +18,7 @@ class Threads(unittest.TestCase):
         for number, (a, b) in enumerate(itertools.permutations(range(len(warriors)), 2)):
             jobs.append(([warriors[a], warriors[b]], dict(rounds=3, seed=number)))
             # Other settings make the shared warriors assemble again, on many threads.
-            jobs.append(([warriors[a], warriors[b]], dict(rounds=2, seed=number, coresize=4000)))
+            jobs.append(([warriors[a], warriors[b]], dict(rounds=2, seed=number, maxcycles=40000)))
             jobs.append(([warriors[a], warriors[b], warriors[(a + b) % len(warriors)]],
                          dict(rounds=2, fixed_series=True)))
         jobs *= 3

@@ -135,10 +135,10 @@ TEST(CWarrior, AssembledAndRefused) {
 }
 
 TEST(CMatch, PlaysAndReads) {
-  Warrior imp = assemble(IMP), dwarf = assemble(DWARF);
   Settings s(korvo_settings_create());
-  korvo_settings_set(s.get(), KORVO_ROUNDS, 10);
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 10);  // the warriors' ROUNDS sees it
   korvo_settings_set(s.get(), KORVO_FIXED_SERIES, 1);
+  Warrior imp = assemble(IMP, s.get()), dwarf = assemble(DWARF, s.get());
   Match m(korvo_match_create());
   const korvo_warrior* pair[] = {imp.get(), dwarf.get()};
   ASSERT_EQ(korvo_match_play(m.get(), s.get(), pair, 2, nullptr), KORVO_OK) << korvo_match_error(m.get(), nullptr);
@@ -148,7 +148,7 @@ TEST(CMatch, PlaysAndReads) {
   EXPECT_EQ(kothLines(m.get()), (std::vector<std::string>{"0 3", "7 3"}));
   int32_t wins = -1, losses = -1, ties = -1;
   ASSERT_EQ(korvo_match_outcome(m.get(), 0, &wins, &losses, &ties), KORVO_OK);
-  EXPECT_EQ(std::array<int32_t, 3>({wins, losses, ties}), (std::array<int32_t, 3>{0, 7, 3}));
+  EXPECT_EQ((std::array<int32_t, 3>{wins, losses, ties}), (std::array<int32_t, 3>{0, 7, 3}));
   std::array<int32_t, KORVO_COUNTERS> counters{};
   ASSERT_EQ(korvo_match_counters(m.get(), 1, counters.data()), KORVO_OK);
   EXPECT_EQ(counters[0], 7);  // wins
