@@ -198,8 +198,7 @@ class Warrior:
     def __repr__(self):
         return "<korvo.Warrior %r by %r, length %d>" % (self.name, self.author, self.length)
 
-    def _handle_for(self, values, settings):
-        key = _assembly_key(values)
+    def _handle_for(self, key, settings):
         with self._lock:
             handle = self._handles.get(key)
         if handle is not None:
@@ -328,7 +327,8 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
                      else _integer("fixed_position", fixed_position),
                      warriors=min(len(warriors), _native.WARRIOR_LIMIT + 1))
     handle = _settings(values)
-    held = [w._handle_for(values, handle) if isinstance(w, Warrior)
+    key = _assembly_key(values)
+    held = [w._handle_for(key, handle) if isinstance(w, Warrior)
             else _assemble_handle(handle, *_source(w)) for w in warriors]
     pointers = (ctypes.c_void_p * max(len(held), 1))(*[h.pointer for h in held])
     match = _match()
