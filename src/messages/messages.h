@@ -72,6 +72,11 @@ inline constexpr char twoWarriorResults[] = "Results: %d %d %d\n";
 inline constexpr char kothTwoWarriors[] = "%d %d\n%d %d\n";
 inline constexpr char kothNumber[] = "%d ";
 inline constexpr char kothLosses[] = "%d\n";
+// A write to standard output or standard error failed: the run is not a success.
+inline constexpr char outputLost[] = "Output lost: a write to %s failed\n";
+inline constexpr char standardOutput[] = "standard output";
+inline constexpr char standardError[] = "standard error";
+inline constexpr char bothStreams[] = "standard output and standard error";
 // --- end of driver texts ---
 }  // namespace korvo::msg::driver
 
@@ -116,7 +121,7 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 31 */ {'E', "Unable to read file '%s'"},
     /* 32 */ {'E', "MALLOC() fails\nProgram aborted\n"},
     /* 33 */ {'E', "%s"},  // the argument is the whole text
-    /* 34 */ {},
+    /* 34 */ {'E', "Source '%s' is longer than 1048576 bytes"},
     /* 35 */ {'E', "Only one PIN per warrior is allowed"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
@@ -160,6 +165,7 @@ inline constexpr char forParameter[] = "Current parameter for FOR: %s\n";
 inline constexpr char assertParameter[] = "Current parameter for ';assert': %s\n";
 inline constexpr char unknownName[] = "Unknown";
 inline constexpr char anonymousAuthor[] = "Anonymous";
+inline constexpr char standardInputName[] = "standard input";  // names it in a diagnostic
 // --- end of assembler texts ---
 }  // namespace korvo::msg::assembler
 
@@ -297,6 +303,35 @@ inline constexpr char unknownMacro[] = "Unknown macro \"%s\"\n";
 inline constexpr char macroListLine[] = "%s\n";
 // --- end of debugger texts ---
 }  // namespace korvo::msg::cdb
+
+namespace korvo::msg::view {
+// korvo-view's own texts; its option and assembly errors are korvo's.
+inline constexpr char help[] =
+    "korvo-view records one round of a battle and writes a page that replays it.\n\n"
+    "Usage:\n   korvo-view [korvo's options] [--round N] [--seed N] --output PAGE file1 [files ..]\n\n"
+    "  --output PAGE  the page to write (one HTML file that works offline)\n"
+    "  --round N      which of the rounds of -r to record [1]\n"
+    "  --seed N       take N in place of the time of day that seeds the placements\n"
+    "  --help         this text;  --version  the version\n\n"
+    "korvo's options -r -s -c -p -l -d -8 -x -S -f -F -= and -@ keep their meaning;\n"
+    "-o and -e are refused. The round's outcome and the page's path are printed.\n";
+inline constexpr char missingValue[] = "korvo-view: %s needs a value\n";
+inline constexpr char badNumber[] = "korvo-view: %s takes a number from %lld to %lld, not \"%s\"\n";
+inline constexpr char givenTwice[] = "korvo-view: %s is given twice\n";
+inline constexpr char noOutput[] = "korvo-view: no page to write: give --output PAGE\n";
+inline constexpr char sortRefused[] =
+    "korvo-view: -o is korvo's sort option and has no use here; the page is named by --output\n";
+inline constexpr char debuggerRefused[] = "korvo-view: -e is refused: a recorded round runs without the debugger\n";
+inline constexpr char roundBeyond[] = "korvo-view: round %lld is beyond the %d rounds of -r\n";
+inline constexpr char cannotWrite[] = "korvo-view: cannot write \"%s\": %s\n";
+// The round's outcome, then the page's path on a line of its own.
+inline constexpr int OUTCOME_LIMIT = 1024;
+inline constexpr char wins[] = "Round %lld: %s by %s wins after %lld cycles";
+inline constexpr char tie[] = "Round %lld: a tie, %d warriors alive after %lld cycles";
+inline constexpr char aloneSurvives[] = "Round %lld: %s by %s is alive after %lld cycles";
+inline constexpr char aloneDies[] = "Round %lld: %s by %s dies in cycle %lld";
+inline constexpr char pagePath[] = "%s\n";
+}  // namespace korvo::msg::view
 
 namespace korvo::msg::hill {
 inline constexpr char program[] = "korvo-hill";
