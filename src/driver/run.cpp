@@ -12,6 +12,7 @@
 #include "messages/messages.h"
 #include "report/results.h"
 #include "sim/listing.h"
+#include "sim/match.h"
 
 namespace korvo::driver {
 
@@ -65,7 +66,9 @@ void runAll(Run& run) {
   if (resultsLost()) return;
   cdb::Debugger debugger(simState, options, assembler);
   simState.debugger = &debugger;
-  runStatus = sim::simulate(simState, options);
+  // Every output is the same for any number of threads (-j).
+  sim::Match match;
+  runStatus = match.play(simState, options);
   simState.debugger = nullptr;
   if (runStatus != 0) return;
   report::Report report(options, run.registers, simState.warriors.data());
