@@ -53,15 +53,20 @@ std::string unescapeHtml(std::string s) {
   return s;
 }
 
-TEST(ViewBrowser, CanvasShowsTheRecordedOwners) {
-  if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
-  if (!haveProgram("chromium") || !haveProgram("timeout"))
-    GTEST_SKIP() << "chromium (Debian package chromium) is not installed";
-  ASSERT_TRUE(setUp({hill + "coke.red", hill + "blanket.red"}, 5));
+struct PageCase {
+  std::vector<std::string> warriors;
+  int64_t seed;
+  int64_t cycles;  // the round's
+  std::vector<int64_t> looks;
+  bool screenshot;  // of mid-round, for the README
+};
+
+void checkPage(const PageCase& pc) {
+  ASSERT_TRUE(setUp(pc.warriors, pc.seed));
   korvo::view::Encoder encoder;
   korvo::view::playRecorded(1, encoder);
   const korvo::view::PageInput input = korvo::view::pageInput(1, encoder);
-  ASSERT_EQ(input.info.cycles, 80000);
+  ASSERT_EQ(input.info.cycles, pc.cycles);
   korvo::view::Replay replay;
   ASSERT_TRUE(replay.load(input.info, encoder.bytes()));
 
@@ -71,7 +76,7 @@ TEST(ViewBrowser, CanvasShowsTheRecordedOwners) {
     std::vector<int32_t> cells;
   };
   std::vector<Check> checks;
-  for (int64_t cycle : {0, 1, 2, 1000, 40000, 12345, 79999, 80000}) {
+  for (int64_t cycle : pc.looks) {
     replay.seek(cycle);
     Check c{cycle, replay.executing()};
     for (int32_t i = 0; i < input.info.coreSize; i += 53) c.cells.push_back(i);
@@ -162,17 +167,40 @@ TEST(ViewBrowser, CanvasShowsTheRecordedOwners) {
   EXPECT_EQ(pixels, int64_t(wanted));
   EXPECT_EQ(texts, int64_t(wanted));
 
+  if (!pc.screenshot) {
+    removeTree(dir);
+    return;
+  }
   // The picture for the README: the same battle at mid-round.
   const std::string shot = std::string(KORVO_BUILD_DIR) + "/korvo-view-battle.png";
   std::remove(shot.c_str());
   writeFile(dir + "/battle.html", korvo::view::buildPage(input));
   ASSERT_EQ(std::system(chromium(dir, "--window-size=1240,780 --screenshot='" + shot + "'",
-                                 "file://" + dir + "/battle.html#cycle=40000")
+                                 "file://" + dir + "/battle.html#cycle=" + std::to_string(pc.cycles / 2))
                             .c_str()),
             0)
       << readFile(dir + "/browser.log");
   EXPECT_EQ(readFile(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
   removeTree(dir);
+}
+
+// Two warriors to the end of the cycles; four, three of them dying one by one.
+TEST(ViewBrowser, CanvasShowsTheRecordedOwners) {
+  if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
+  if (!haveProgram("chromium") || !haveProgram("timeout"))
+    GTEST_SKIP() << "chromium (Debian package chromium) is not installed";
+  const PageCase cases[] = {
+      {{hill + "coke.red", hill + "blanket.red"}, 5, 80000, {0, 1, 2, 1000, 40000, 12345, 79999, 80000}, true},
+      {{hill + "acidrain.red", hill + "bomber.red", hill + "backimp.red", hill + "coke.red"},
+       3,
+       9849,
+       {0, 1, 764, 765, 766, 5000, 6186, 6187, 9848, 9849},
+       false},
+  };
+  for (const PageCase& pc : cases) {
+    SCOPED_TRACE(pc.warriors.front());
+    checkPage(pc);
+  }
 }
 
 }  // namespace
