@@ -91,6 +91,13 @@ void checkPage(const PageCase& pc) {
   driver +=
       "];checks.forEach(function(c){var at=v.seek(c[0]);c[1].forEach(function(i){var p=v.pixel(i);"
       "out.push(['P',at,i,p[0],p[1],p[2],v.owner(i)].join(' '));out.push('T '+at+' '+i+' '+v.text(i));});});"
+      "function key(k,shift){document.dispatchEvent(new KeyboardEvent('keydown',{key:k,shiftKey:!!shift,bubbles:true}));"
+      "out.push('K '+k+(shift?'+shift':'')+' '+v.cycle());}"
+      "v.seek(100);key('ArrowRight');key('ArrowRight',true);key('ArrowLeft');"
+      "document.getElementById('back').click();out.push('K back '+v.cycle());"
+      "document.getElementById('step').click();out.push('K step '+v.cycle());"
+      "var s=document.getElementById('scrubber');s.value='150';s.dispatchEvent(new Event('input'));"
+      "out.push('K scrubber '+v.cycle());key('End');key('Home');"
       "out.push('DONE');}catch(e){window.korvoErrors.push(String(e&&e.stack||e));}"
       "window.korvoErrors.forEach(function(e){out.push('E '+e);});"
       "var p=document.createElement('pre');p.id='korvo-test-result';p.textContent='\\n'+out.join('\\n')+'\\n';"
@@ -116,6 +123,7 @@ void checkPage(const PageCase& pc) {
   std::istringstream lines(unescapeHtml(dom.substr(from, dom.find("</pre>", from) - from)));
 
   int64_t pixels = 0, texts = 0;
+  std::string keys;
   bool done = false;
   std::string line;
   std::getline(lines, line);  // the opening tag
@@ -125,6 +133,7 @@ void checkPage(const PageCase& pc) {
     const char kind = line[0];
     if (kind == 'E') ADD_FAILURE() << "the page logged an error";
     if (kind == 'D') done = true;
+    if (kind == 'K') keys += line.substr(2) + ";";
     if (kind != 'P' && kind != 'T') continue;
     std::istringstream fields(line.substr(2));
     int64_t cycle;
@@ -162,6 +171,9 @@ void checkPage(const PageCase& pc) {
     ++pixels;
   }
   EXPECT_TRUE(done) << "the driver did not finish";
+  // The keys and controls, from cycle 100.
+  EXPECT_EQ(keys, "ArrowRight 101;ArrowRight+shift 201;ArrowLeft 200;back 199;step 200;scrubber 150;End " +
+                      std::to_string(pc.cycles) + ";Home 0;");
   size_t wanted = 0;
   for (const Check& c : checks) wanted += c.cells.size();
   EXPECT_EQ(pixels, int64_t(wanted));
