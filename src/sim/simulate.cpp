@@ -23,6 +23,8 @@
 namespace korvo::sim {
 
 SimState simState;
+Recording recording;
+WriteLog writeLog;
 
 namespace {
 
@@ -292,7 +294,7 @@ void runWatched() {
 
 // The recorded round: every turn through the recording handlers and reported
 // to the observer, to the round's last turn. Only played with debugMode 0.
-void runRecorded(RoundObserver& observer) {
+void runRecorded(RoundObserver& observer, const std::array<Handler, HANDLER_COUNT>& table) {
   observer.roundBegins();
   TurnRecord record;
   for (;;) {
@@ -302,7 +304,7 @@ void runRecorded(RoundObserver& observer) {
     simState.currentPc = pc;
     const int32_t processesBefore = w->processCount;
     writeLog.count = 0;
-    const Outcome outcome = runHandler(recordingHandlers, pc, *w);
+    const Outcome outcome = runHandler(table, pc, *w);
     ++simState.instructionsExecuted;
     if (outcome == OUTCOME_FATAL) fatalError();
     const bool lost = outcome == OUTCOME_DIE;
@@ -348,7 +350,7 @@ void playRound(int first, int64_t budget, bool codeValid, RoundObserver* observe
   }
   const bool quietRound = simState.debugMode == 0;
   if (observer != nullptr && quietRound)
-    runRecorded(*observer);
+    runRecorded(*observer, *recording.handlers);
   else if (quietRound)
     runQuiet(codeValid);
   else
@@ -408,7 +410,8 @@ void simulate() {
   for (int64_t round = 1; round <= options.ROUNDS; ++round) {
     if (simState.stop != nullptr && simState.stop->load(std::memory_order_relaxed)) break;
     simState.currentRound = int32_t(round);
-    const bool recorded = round == recording.round && recording.observer != nullptr;
+    const bool recorded =
+        round == recording.round && recording.observer != nullptr && recording.handlers != nullptr;
     playRound(first, budget, codeValid, recorded ? recording.observer : nullptr);
     if (recorded) break;
     first = (first + 1) % count;

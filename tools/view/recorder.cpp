@@ -10,7 +10,7 @@
 namespace korvo::view {
 
 void playRecorded(int64_t round, sim::RoundObserver& observer) {
-  sim::recording = sim::Recording{round, &observer};
+  sim::recording = sim::Recording{round, &observer, &recordingHandlers};
   sim::simulate();
   sim::recording = sim::Recording{};
 }

@@ -10,6 +10,9 @@
 
 namespace korvo::view {
 
+// Lane-0 semantics with every write logged.
+extern const std::array<sim::Handler, sim::HANDLER_COUNT> recordingHandlers;
+
 // With the options parsed and every warrior assembled: plays the rounds
 // before `round` as korvo does and records that one through the observer
 // (which may pass each turn on to an Encoder and look at the core besides).

@@ -1,20 +1,20 @@
-// sim/record.cpp - the handler table of recorded rounds: the same operand and
-// opcode templates as every lane, with each write to the core logged.
-#include "sim/record.h"
-
+// view/recording_handlers.cpp - the handler table of recorded rounds: the
+// same operand and opcode templates as every lane, with each write to the core
+// logged. It lives with korvo-view, so korvo itself does not carry (or
+// compile) a fifth table.
 #include <utility>
 
 #include "sim/handlers.h"
+#include "sim/record.h"
 #include "sim/semantics.h"
+#include "view/recorder.h"
 
-namespace korvo::sim {
-
-Recording recording;
-WriteLog writeLog;
+namespace korvo::view {
 
 namespace {
 
-using namespace semantics;
+using namespace sim;
+using namespace sim::semantics;
 
 KORVO_INLINE void logWrite(int32_t address) {
   if (writeLog.count < TURN_WRITES) writeLog.cells[writeLog.count++] = address;
@@ -39,7 +39,8 @@ constexpr bool writesTarget(int op, int mod, Outcome outcome) {
   }
 }
 
-// compute's steps one by one, so the pointer cells and the target are known.
+// compute's steps one by one (semantics.h), so the pointer cells and the
+// target are known: a change of compute is a change here.
 template <int OP, int MOD, int AM, int BM>
 Step recordedStep(int32_t pc, Warrior& w) {
   Instruction* core = engine.core;
@@ -80,7 +81,7 @@ constexpr std::array<Handler, HANDLER_COUNT> recordedTable(std::index_sequence<C
 
 }  // namespace
 
-constinit const std::array<Handler, HANDLER_COUNT> recordingHandlers =
+constinit const std::array<sim::Handler, sim::HANDLER_COUNT> recordingHandlers =
     recordedTable(std::make_index_sequence<256>{});
 
-}  // namespace korvo::sim
+}  // namespace korvo::view
