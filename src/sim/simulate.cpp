@@ -413,10 +413,10 @@ void simulate() {
     const bool recorded =
         round == recording.round && recording.observer != nullptr && recording.handlers != nullptr;
     playRound(first, budget, codeValid, recorded ? recording.observer : nullptr);
-    if (recorded) break;
     first = (first + 1) % count;
     simState.roundsPlayed = int32_t(round);
     if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);
+    if (recorded) break;
   }
   releaseBuffers();
 }
