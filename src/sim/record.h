@@ -1,8 +1,6 @@
 // sim/record.h - one round played turn by turn for someone watching it: every
 // turn reports which cells it wrote. The recording runs through a handler
-// table of its own, given by the recorder (korvo-view builds it from the same
-// templates as every lane, with each write logged), so the quiet loop and its
-// handlers carry none of it.
+// table of its own, so the quiet loop and its handlers carry none of it.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -37,22 +35,23 @@ class RoundObserver {
   virtual void turnTaken(const TurnRecord& turn) = 0;
 };
 
-// Round 0 records nothing. simulate plays the rounds before the recorded one
-// as always, then the recorded one to its last turn through `handlers` (never
-// cut short by a certain tie), and stops there.
+// A battle's recording (SimState::recording). Round 0 records nothing.
+// simulate plays the rounds before the recorded one as always, then the
+// recorded one to its last turn (never cut short by a certain tie), and stops
+// there.
 struct Recording {
   int64_t round = 0;
   RoundObserver* observer = nullptr;
-  const std::array<Handler, HANDLER_COUNT>* handlers = nullptr;
 };
-extern Recording recording;
 
-// The cells the current recorded instruction wrote; the recording handlers
-// append here.
+// The cells the current recorded instruction wrote; the handlers of the
+// recording table append to the one their engine binding names.
 struct WriteLog {
   int32_t count = 0;
   int32_t cells[TURN_WRITES] = {};
 };
-extern WriteLog writeLog;
+
+// Lane-0 semantics with every write logged.
+extern const std::array<Handler, HANDLER_COUNT> recordingHandlers;
 
 }  // namespace korvo::sim

@@ -61,11 +61,16 @@ struct PageCase {
   bool screenshot;  // of mid-round, for the README
 };
 
-void checkPage(const PageCase& pc) {
+class ViewBrowser : public ViewTest {
+ protected:
+  void checkPage(const PageCase& pc);
+};
+
+void ViewBrowser::checkPage(const PageCase& pc) {
   ASSERT_TRUE(setUp(pc.warriors, pc.seed));
-  korvo::view::Encoder encoder;
-  korvo::view::playRecorded(1, encoder);
-  const korvo::view::PageInput input = korvo::view::pageInput(1, encoder);
+  korvo::view::Encoder encoder(simState, options);
+  korvo::view::playRecorded(simState, options, 1, encoder);
+  const korvo::view::PageInput input = korvo::view::pageInput(simState, options, 1, encoder);
   ASSERT_EQ(input.info.cycles, pc.cycles);
   korvo::view::Replay replay;
   ASSERT_TRUE(replay.load(input.info, encoder.bytes()));
@@ -143,7 +148,7 @@ void checkPage(const PageCase& pc) {
     ASSERT_EQ(s.cycle, cycle);
     if (kind == 'T') {
       char text[korvo::sim::TEXT_BUFFER];
-      korvo::sim::instructionText(s.core[size_t(cell)], text, true);
+      korvo::sim::instructionText(s.core[size_t(cell)], text, true, options);
       EXPECT_EQ(line.substr(line.find(' ', line.find(' ', 2) + 1) + 1), text);
       ++texts;
       continue;
@@ -197,7 +202,7 @@ void checkPage(const PageCase& pc) {
 }
 
 // Two warriors to the end of the cycles; four, three of them dying one by one.
-TEST(ViewBrowser, CanvasShowsTheRecordedOwners) {
+TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
   if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
   if (!haveProgram("chromium") || !haveProgram("timeout"))
     GTEST_SKIP() << "chromium (Debian package chromium) is not installed";

@@ -1,22 +1,19 @@
-// view/recording_handlers.cpp - the handler table of recorded rounds: the
-// same operand and opcode templates as every lane, with each write to the core
-// logged. It lives with korvo-view, so korvo itself does not carry (or
-// compile) a fifth table.
+// sim/record.cpp - the handler table of recorded rounds: the same operand and
+// opcode templates as every lane, with each write to the core logged.
+#include "sim/record.h"
+
 #include <utility>
 
 #include "sim/handlers.h"
-#include "sim/record.h"
 #include "sim/semantics.h"
-#include "view/recorder.h"
 
-namespace korvo::view {
+namespace korvo::sim {
 
 namespace {
 
-using namespace sim;
-using namespace sim::semantics;
+using namespace semantics;
 
-KORVO_INLINE void logWrite(int32_t address) {
+KORVO_INLINE void logWrite(WriteLog& writeLog, int32_t address) {
   if (writeLog.count < TURN_WRITES) writeLog.cells[writeLog.count++] = address;
 }
 
@@ -39,20 +36,20 @@ constexpr bool writesTarget(int op, int mod, Outcome outcome) {
   }
 }
 
-// compute's steps one by one (semantics.h), so the pointer cells and the
-// target are known: a change of compute is a change here.
+// compute's steps one by one, so the pointer cells and the target are known.
 template <int OP, int MOD, int AM, int BM>
-Step recordedStep(int32_t pc, Warrior& w) {
+Step recordedStep(int32_t pc, Warrior& w, const Engine& engine) {
+  WriteLog& writeLog = *engine.writeLog;
   Instruction* core = engine.core;
   const int32_t cs = engine.coreSize;
   const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
-  if constexpr (writesPointerCell(AM)) logWrite(addCore(pc, av, cs));
+  if constexpr (writesPointerCell(AM)) logWrite(writeLog, addCore(pc, av, cs));
   const Operand a = evaluate<AM>(core, cs, pc, av, bv);
-  if constexpr (writesPointerCell(BM)) logWrite(addCore(pc, bv, cs));
+  if constexpr (writesPointerCell(BM)) logWrite(writeLog, addCore(pc, bv, cs));
   const Operand b = evaluate<BM>(core, cs, pc, bv, bv);
-  const Effect e = perform<OP, MOD>(core, cs, a, b);
-  if (writesTarget(OP, MOD, e.outcome)) logWrite(b.ptr);
-  return deliver(w, pc, cs, e);
+  const Effect e = perform<OP, MOD>(core, cs, a, b, engine.moveable);
+  if (writesTarget(OP, MOD, e.outcome)) logWrite(writeLog, b.ptr);
+  return deliver(engine, w, pc, cs, e);
 }
 
 template <int CODE, int AM, int BM>
@@ -81,7 +78,7 @@ constexpr std::array<Handler, HANDLER_COUNT> recordedTable(std::index_sequence<C
 
 }  // namespace
 
-constinit const std::array<sim::Handler, sim::HANDLER_COUNT> recordingHandlers =
+constinit const std::array<Handler, HANDLER_COUNT> recordingHandlers =
     recordedTable(std::make_index_sequence<256>{});
 
-}  // namespace korvo::view
+}  // namespace korvo::sim
