@@ -20,10 +20,11 @@ extended (the extended dialect, korvo's -x). They are checked by korvo's own
 rules; a refused value raises ValueError with korvo's message.
 """
 
+import ctypes
 import dataclasses
 import os
+import struct
 import threading
-import ctypes
 
 from . import _native
 
@@ -339,19 +340,20 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
     return _result(match.pointer, len(held))
 
 
+_COUNTERS = struct.Struct("=%di" % _native.COUNTERS)
+
+
 def _result(match, count):
-    wins, losses, ties = (ctypes.c_int32() for _ in range(3))
-    counters = (ctypes.c_int32 * _native.COUNTERS)()
-    won, lost, tied, all_counters = [], [], [], []
+    buffer = (ctypes.c_int32 * _native.COUNTERS)()
+    counters = []
     for w in range(count):
-        _lib.korvo_match_outcome(match, w, ctypes.byref(wins), ctypes.byref(losses),
-                                 ctypes.byref(ties))
-        _lib.korvo_match_counters(match, w, ctypes.byref(counters))
-        won.append(wins.value)
-        lost.append(losses.value)
-        tied.append(ties.value)
-        all_counters.append(tuple(counters))
+        _lib.korvo_match_counters(match, w, buffer)
+        counters.append(_COUNTERS.unpack(buffer))
+    # The counters' layout (see BattleResult) gives the outcome of each.
+    wins = tuple(c[0] for c in counters)
+    ties = tuple(sum(c[1:count]) for c in counters)
+    losses = tuple(sum(c[count:2 * count - 1]) for c in counters)
     lines = [_native.text(_lib.korvo_match_koth_line, match, line)
              for line in range(_lib.korvo_match_koth_line_count(match))]
-    return BattleResult(_lib.korvo_match_rounds_played(match), tuple(won), tuple(lost),
-                        tuple(tied), tuple(all_counters), lines)
+    return BattleResult(_lib.korvo_match_rounds_played(match), wins, losses, ties,
+                        tuple(counters), lines)
