@@ -36,7 +36,8 @@ __all__ = ["assemble", "battle", "Warrior", "BattleResult", "Error", "AssemblyEr
            "SETTINGS", "library_path", "__version__"]
 
 # The settings a caller names; the C library knows a few more by name
-# (warriors, fixedseries, fixedposition, threads) that battle() fills in itself.
+# (warriors, fixedseries, fixedposition) that battle() fills in itself, and
+# threads, which only battle() takes.
 SETTINGS = ("rounds", "coresize", "maxcycles", "maxprocesses", "maxlength", "mindistance",
             "pspacesize", "icws88", "extended")
 
@@ -298,7 +299,9 @@ def _match():
     return handle
 
 
-_BATTLE_SETTINGS = tuple(name for name in SETTINGS if name != "rounds")
+# threads is korvo's -j: threads for the rounds of this one battle (0: every
+# core). The results are the same for every number of threads.
+_BATTLE_SETTINGS = tuple(name for name in SETTINGS if name != "rounds") + ("threads",)
 
 
 def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=None, **settings):
@@ -311,7 +314,10 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
                       placement series (None: the time of day, as korvo)
     fixed_series   -- korvo's -f: the series seeded by the warriors' code
     fixed_position -- korvo's -F: the position of the second warrior
-    settings       -- the other run parameters (see the module's help)
+    settings       -- the other run parameters (see the module's help), and
+                      threads, korvo's -j: threads for the rounds of this
+                      battle (1 by default; 0: every core), which change
+                      nothing in the result
 
     With the same warriors and settings and fixed placement the result is the
     one korvo prints. Raises ValueError when korvo refuses a setting, and
