@@ -9,6 +9,7 @@
 #include "driver/console.h"
 #include "driver/options.h"
 #include "driver/results.h"
+#include "driver/round_watch.h"
 #include "messages/messages.h"
 #include "sim/listing.h"
 #include "sim/simulate.h"
@@ -70,11 +71,22 @@ void runAll() {
     finish(EXIT_OPTIONS);
   }
   stopIfResultsLost();
+  RoundWatch watch;
+  if (options.enterDebugger == 0) watch.begin(options.ROUNDS);
   sim::simulate();
+  watch.end();
+  // Stopped by Ctrl-C: the counters hold rounds 1 .. roundsPlayed, reported as
+  // a run of that many rounds would be.
   if (options.kothFormat != 0)
     printKothResults();
   else
     printResults(stdout);
+  if (watch.interrupted()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, msg::driver::interruptedAfter, static_cast<long long>(sim::simState.roundsPlayed),
+                 static_cast<long long>(options.ROUNDS));
+    finish(EXIT_INTERRUPTED);
+  }
 }
 
 void finish(int code) {
@@ -82,7 +94,7 @@ void finish(int code) {
   // Lost output is never a success: a run that would end with 0 ends with
   // -1; a failure the code already reports keeps its own status.
   if (outputLost() && code == EXIT_NORMAL) code = EXIT_FATAL;
-  if (options.queryValue >= 0) code = queryStatus();
+  if (options.queryValue >= 0 && code != EXIT_INTERRUPTED) code = queryStatus();
   std::fflush(nullptr);
   // Outside 0..255 the status goes to exit unchanged; the system keeps its low 8 bits.
   std::exit(code);

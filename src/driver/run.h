@@ -5,6 +5,7 @@ namespace korvo::driver {
 
 enum ExitCode : int {
   EXIT_NORMAL = 0, EXIT_OPTIONS = 2, EXIT_ASSEMBLY = 3, EXIT_QUIT = 4,
+  EXIT_INTERRUPTED = 130,  // Ctrl-C at a terminal; a query does not replace it
   EXIT_FATAL = -1, EXIT_NO_MEMORY = -2,
 };
 
