@@ -49,13 +49,13 @@ std::string progressLine(const ProgressState& s) {
                    rate, left.c_str());
 }
 
-void RoundWatch::begin(int64_t roundsTotal) {
+void RoundWatch::begin(sim::SimState& battle, int64_t roundsTotal) {
   if (isatty(STDERR_FILENO) != 1) return;
-  watching_ = true;
+  battle_ = &battle;
   stopRequested.store(false);
   roundsDone.store(0);
-  sim::simState.stop = &stopRequested;
-  sim::simState.roundsDone = &roundsDone;
+  battle.stop = &stopRequested;
+  battle.roundsDone = &roundsDone;
   // A second Ctrl-C ends korvo at once, as before: the round under way may be long.
   struct sigaction action = {};
   action.sa_handler = onInterrupt;
@@ -81,14 +81,14 @@ void RoundWatch::begin(int64_t roundsTotal) {
 }
 
 void RoundWatch::end() {
-  if (!watching_) return;
-  watching_ = false;
+  if (battle_ == nullptr) return;
   ended_.store(true);
   if (drawer_ != nullptr && drawer_->joinable()) drawer_->join();
   if (drawn_) std::fputs(text::progressClear, stderr);
   signal(SIGINT, SIG_DFL);
-  sim::simState.stop = nullptr;
-  sim::simState.roundsDone = nullptr;
+  battle_->stop = nullptr;
+  battle_->roundsDone = nullptr;
+  battle_ = nullptr;
 }
 
 bool RoundWatch::interrupted() const { return stopRequested.load(); }

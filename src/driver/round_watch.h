@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "sim/simulate.h"
+
 namespace korvo::driver {
 
 struct ProgressState {
@@ -26,9 +28,9 @@ class RoundWatch {
   RoundWatch& operator=(const RoundWatch&) = delete;
   ~RoundWatch() { end(); }
 
-  // Points the rounds at the stop flag and the counter, takes over Ctrl-C and
-  // starts the progress line's thread.
-  void begin(int64_t roundsTotal);
+  // Points the battle's rounds at the stop flag and the counter, takes over
+  // Ctrl-C and starts the progress line's thread.
+  void begin(sim::SimState& battle, int64_t roundsTotal);
   // Stops the thread, erases the line and gives Ctrl-C back; idempotent.
   void end();
   // True when Ctrl-C stopped the rounds.
@@ -38,7 +40,7 @@ class RoundWatch {
   std::unique_ptr<std::thread> drawer_;
   std::atomic<bool> ended_{false};
   bool drawn_ = false;  // by the drawer; read after it has been joined
-  bool watching_ = false;
+  sim::SimState* battle_ = nullptr;  // while watching
 };
 
 }  // namespace korvo::driver

@@ -11,7 +11,6 @@
 #include "sim/core.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
-#include "sim/simulate.h"
 
 namespace korvo::sim::semantics {
 
@@ -150,7 +149,7 @@ constexpr bool usesB(int mod) { return mod == MOD_B || mod == MOD_F || mod == MO
 // as one word. That is the same as the two writes in order: the second half
 // reads only latched numbers and the A-number, which the first half left.
 template <int MOD>
-KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b) {
+KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b, int32_t moveable) {
   Instruction& dst = at(core, b.ptr);
   const int32_t aa = numberA(at(core, a.ptr));
   if constexpr (MOD == MOD_A) setA(dst, aa);
@@ -163,7 +162,7 @@ KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b) {
     uint32_t code = codeWord(at(core, a.ptr));
     // Merged with xor and and, not as a byte: a byte insert needs one of the
     // registers a handler has to save and restore.
-    if (!simState.moveable) code ^= (code ^ codeWord(dst)) & FLAGS_IN_WORD;
+    if (!moveable) code ^= (code ^ codeWord(dst)) & FLAGS_IN_WORD;
     setCodeWord(dst, code);
     setNumbers(dst, aa, a.latched);
   }
@@ -261,8 +260,8 @@ KORVO_INLINE Effect compare(const Instruction* core, Operand a, Operand b) {
 }
 
 template <int OP, int MOD>
-KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Operand a, Operand b) {
-  if constexpr (OP == OP_MOV) return move<MOD>(core, a, b);
+KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Operand a, Operand b, int32_t moveable) {
+  if constexpr (OP == OP_MOV) return move<MOD>(core, a, b, moveable);
   else if constexpr (OP == OP_ADD) return arith<Add, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_SUB) return arith<Sub, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_MUL) return arith<Mul, MOD>(core, cs, a, b);
@@ -280,13 +279,13 @@ KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Operand a, Operand b)
 
 // Evaluates both operands (A completely first) and performs the opcode.
 template <int OP, int MOD, int AM, int BM>
-KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc) {
+KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc, int32_t moveable) {
   // Both fields are fetched before any side effect: a '<' in the A operand
   // that hits this very cell must not change the B operand's field.
   const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
   const Operand a = evaluate<AM>(core, cs, pc, av, bv);
   const Operand b = evaluate<BM>(core, cs, pc, bv, bv);
-  return perform<OP, MOD>(core, cs, a, b);
+  return perform<OP, MOD>(core, cs, a, b, moveable);
 }
 
 // Leaves the one address an outcome queues to the caller, who has the queue
@@ -294,7 +293,7 @@ KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc) {
 // That frees the handlers of the queue's registers and loads. (Measured,
 // medians of seven runs: the imp mirror went from 159 to 190 million
 // instructions per second, the mix from 151 to 165.)
-KORVO_INLINE Step deliver(Warrior& w, int32_t pc, int32_t cs, Effect e) {
+KORVO_INLINE Step deliver(const Engine& engine, Warrior& w, int32_t pc, int32_t cs, Effect e) {
   switch (e.outcome) {
     case OUTCOME_NEXT:
       return {addCore(pc, 1, cs), OUTCOME_NEXT};

@@ -2,11 +2,9 @@
 // true remainder, runtime switches on every code, one deque per warrior.
 #include "reference.h"
 
-#include "driver/options.h"
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 
 namespace reference {
 
@@ -192,7 +190,7 @@ StepResult step(Machine& m, int32_t pc, int32_t processCount) {
   return r;
 }
 
-std::vector<std::vector<int32_t>> battle() {
+std::vector<std::vector<int32_t>> battle(SimState& simState, const korvo::base::Settings& options) {
   const int count = options.WARRIORS;
   auto& ws = simState.warriors;
   std::vector<std::vector<int32_t>> score(count, std::vector<int32_t>(SCORE_COUNTERS, 0));
@@ -200,11 +198,11 @@ std::vector<std::vector<int32_t>> battle() {
   m.coreSize = options.CORESIZE;
   m.maxProcesses = options.MAXPROCESSES;
   m.moveable = true;
-  seedPositions();
+  seedPositions(simState, options);
   int first = 0;
   for (int round = 1; round <= options.ROUNDS; ++round) {
-    placeWarriors();
-    m.core.assign(options.CORESIZE, fillInstruction);
+    placeWarriors(simState, options);
+    m.core.assign(options.CORESIZE, simState.fillInstruction);
     std::vector<std::deque<int32_t>> queue(count);
     std::vector<int32_t> processes(count, 1);
     std::vector<int> circle;  // live warriors in the order of execution

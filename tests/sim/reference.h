@@ -8,6 +8,7 @@
 
 #include "sim/core.h"
 #include "sim/execute.h"
+#include "sim/simulate.h"
 
 namespace reference {
 
@@ -29,6 +30,6 @@ StepResult step(Machine& m, int32_t pc, int32_t processCount);
 // Plays options.ROUNDS rounds of simState.warriors[0..WARRIORS-1] with the
 // engine's own placement (seedPositions, placeWarriors) and returns every
 // warrior's score counters. The debugger is never entered.
-std::vector<std::vector<int32_t>> battle();
+std::vector<std::vector<int32_t>> battle(korvo::sim::SimState& simState, const korvo::base::Settings& options);
 
 }  // namespace reference
