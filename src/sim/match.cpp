@@ -209,7 +209,7 @@ int Match::playRounds(SimState& first, const Settings& options, int threads) {
   for (int i = 0; i < count; ++i)
     for (int k = 0; k < SCORE_COUNTERS; ++k) first.warriors[i].score[k] = int32_t(totals[i][k]);
   for (int k = 1; k < threads; ++k) first.instructionsExecuted += battles[size_t(k)]->instructionsExecuted;
-  releaseBuffers(first);
+  if (!first.keepBuffers) releaseBuffers(first);
   return failure.load();
 }
 
