@@ -200,6 +200,12 @@ class Warrior:
     def __repr__(self):
         return "<korvo.Warrior %r by %r, length %d>" % (self.name, self.author, self.length)
 
+    def __reduce__(self):
+        # Pickled as its source and settings (for a process pool, say): the
+        # receiving process assembles it again.
+        return (_assemble_again, (self.source if self.source is not None else self._text,
+                                  self.settings))
+
     def _handle_for(self, key, settings):
         with self._lock:
             handle = self._handles.get(key)
@@ -245,6 +251,10 @@ def _source(text_or_path):
 
 
 _ASSEMBLE_SETTINGS = SETTINGS + ("warriors",)
+
+
+def _assemble_again(text_or_path, settings):
+    return assemble(text_or_path, **settings)
 
 
 def assemble(text_or_path, **settings):
