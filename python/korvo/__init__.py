@@ -173,12 +173,15 @@ class Warrior:
     length       -- its number of instructions
     listing      -- what korvo prints for it without -b: the program line,
                     the listing and a blank line
-    diagnostics  -- the warnings korvo printed while assembling it ("" when none)
+    diagnostics  -- what korvo printed while assembling it: its warnings and
+                    their summary ("" when there were none)
     source       -- the path it was read from, or None for a text
     settings     -- the settings it was assembled for, as a dict
 
-    A battle under other settings assembles it again from its source, once
-    per set of settings, as korvo assembles every warrior for the run.
+    A battle under other settings (the number of warriors and of rounds
+    included: warriors' constants see them) assembles it again from its
+    source, once per set of settings, as korvo assembles every warrior for
+    its run.
     """
 
     _KEEP = 4  # assemblies for other settings kept per warrior
