@@ -32,6 +32,9 @@ struct SimState {  // one battle
   std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
   int64_t queueSize = 0;                        // MAXPROCESSES * WARRIORS + 1
   bool buffersAllocated = false;
+  // Kept after simulate for the next one with the same sizes (a library
+  // Match plays thousands of short battles); else released at its end.
+  bool keepBuffers = false;
   Warrior* currentWarrior = nullptr;
   Warrior* previousWarrior = nullptr;  // the one before currentWarrior in the circle
   int32_t currentPc = 0;
