@@ -61,11 +61,12 @@ def main():
 
     pool = concurrent.futures.ThreadPoolExecutor(max_workers=args.threads)
 
+    # Each task a run of battles, as an evolver hands out its work: one future
+    # per battle would time the executor more than the battles.
     def python_pool(count, first):
-        count *= args.threads
-        list(pool.map(lambda seed: korvo.battle(warriors, seed=seed), range(first, first + count),
-                      chunksize=16))
-        return count
+        starts = range(first, first + count * args.threads, count)
+        list(pool.map(lambda start: python_serial(count, start), starts))
+        return count * args.threads
 
     command = [binary, "-b", "-k", "-r", "1"] + [str(p) for p in paths]
 
