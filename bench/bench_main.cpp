@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -204,11 +205,107 @@ void rounds(benchmark::State& state, const std::vector<Fighter>* warriors, int t
   state.counters["Minstr/s"] = double(executed) / seconds / 1e6;
 }
 
+// The least one turn of an imp can cost: pop the program counter from the
+// warrior's circular queue, fetch its cell, make the one store an imp makes
+// (the cell copied to the next one) and push the next address. The two
+// warriors' turns are written out one after the other so that each has a
+// code path of its own, as the engine's lanes give them. The queue buffer is
+// laid out as the engine lays out its own. Returns the turns it ran.
+int64_t floorRound(std::vector<Instruction>& core, std::vector<int32_t>& queue, int32_t processes,
+                   int32_t startA, int32_t startB, int64_t turns) {
+  const uint32_t coreSize = uint32_t(core.size());
+  const uint32_t queueSize = uint32_t(queue.size());
+  Instruction* cells = core.data();
+  int32_t* slots = queue.data();
+  uint32_t headA = uint32_t(processes), tailA = headA + 1;
+  uint32_t headB = 0, tailB = 1;
+  slots[headA] = startA;
+  slots[headB] = startB;
+  benchmark::DoNotOptimize(cells);
+  benchmark::DoNotOptimize(slots);
+  int64_t ran = 0;
+  for (; ran + 2 <= turns; ran += 2) {
+    const uint32_t pcA = uint32_t(slots[headA]);
+    if (++headA == queueSize) headA = 0;
+    const Instruction cellA = cells[pcA];
+    uint32_t nextA = pcA + 1;
+    if (nextA == coreSize) nextA = 0;
+    cells[nextA] = cellA;
+    slots[tailA] = int32_t(nextA);
+    if (++tailA == queueSize) tailA = 0;
+
+    const uint32_t pcB = uint32_t(slots[headB]);
+    if (++headB == queueSize) headB = 0;
+    const Instruction cellB = cells[pcB];
+    uint32_t nextB = pcB + 1;
+    if (nextB == coreSize) nextB = 0;
+    cells[nextB] = cellB;
+    slots[tailB] = int32_t(nextB);
+    if (++tailB == queueSize) tailB = 0;
+    // Every fetch and store is made, in order, as the engine makes them.
+    benchmark::ClobberMemory();
+  }
+  benchmark::ClobberMemory();
+  return ran;
+}
+
+// Imp against imp through simulate, each repetition also timing the floor
+// loop over as many turns as the engine ran, so both are measured under the
+// same load. The engine's time includes what simulate does around the turns
+// (placing, filling the core), as in the other battles here.
+void impFloor(benchmark::State& state) {
+  const Fighter* imp = &builtIn()[0];
+  constexpr int rounds = 10;
+  int64_t executed = 0, floorTurns = 0;
+  double seconds = 0, floorSeconds = 0;
+  for (auto _ : state) {
+    const std::unique_ptr<Game> game = setUp({imp, imp}, rounds);
+    korvo::base::Settings& options = game->options;
+    options.fixedSeries = 0;
+    options.fixedPosition = options.CORESIZE / 2;
+    auto start = std::chrono::steady_clock::now();
+    sim::simulate(game->simState, options);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int64_t ran = game->simState.instructionsExecuted;
+    // Imps never die: every round runs its whole budget.
+    const int64_t perRound = int64_t(options.WARRIORS) * options.MAXCYCLES;
+    if (ran != perRound * rounds) {
+      state.SkipWithError("imp vs imp did not run its whole budget");
+      return;
+    }
+    std::vector<Instruction> core(size_t(options.CORESIZE));
+    std::vector<int32_t> queue(size_t(sim::queueSlots(options)));
+    const int32_t startA = 0, startB = options.fixedPosition;
+    double floorElapsed = 0;
+    int64_t floorRan = 0;
+    for (int r = 0; r < rounds; ++r) {
+      std::fill(core.begin(), core.end(), sim::fillInstruction);
+      core[size_t(startA)] = imp->code[0];
+      core[size_t(startB)] = imp->code[0];
+      start = std::chrono::steady_clock::now();
+      floorRan += floorRound(core, queue, options.MAXPROCESSES, startA, startB, perRound);
+      floorElapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    benchmark::DoNotOptimize(core.data());
+    state.SetIterationTime(elapsed);
+    executed += ran;
+    seconds += elapsed;
+    floorTurns += floorRan;
+    floorSeconds += floorElapsed;
+  }
+  const double engineNs = seconds * 1e9 / double(executed);
+  const double floorNs = floorSeconds * 1e9 / double(floorTurns);
+  state.counters["ns/instr"] = engineNs;
+  state.counters["floor ns/instr"] = floorNs;
+  state.counters["engine/floor"] = engineNs / floorNs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   add("imp", mirror, 0);
+  add("imp vs floor", impFloor);
   add("bomber", mirror, 1);
   add("replicator", mirror, 2);
   add("scanner", mirror, 3);
