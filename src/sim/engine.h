@@ -20,6 +20,7 @@ struct Engine {
   int32_t* queue = nullptr;
   uint32_t queueSize = 1;
   int32_t maxProcesses = 1;
+  int32_t pspaceSize = 1;  // LDP and STP reduce their index by it
 };
 extern Engine engine;
 
@@ -44,7 +45,7 @@ extern const std::array<Handler, HANDLER_COUNT> handlersLane2;
 extern const std::array<Handler, HANDLER_COUNT> handlersLane3;
 
 // Modes are read from the cell on every fetch, so edits of the core need no
-// invalidation. Only three bits of a mode count; codes 5..7 are fatal.
+// invalidation. Only three bits of a mode count.
 // The opcode byte and the low three bits of each mode are packed into 14 bits
 // by one multiplication: the sum of the three shifted copies of the masked
 // code word is a bijection of those 14 bits onto the table's slots (checked

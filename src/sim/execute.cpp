@@ -21,6 +21,7 @@ void bindEngine() {
   engine.queue = simState.queueBuffer.data();
   engine.queueSize = uint32_t(simState.queueSize > 0 ? simState.queueSize : 1);
   engine.maxProcesses = driver::options.MAXPROCESSES;
+  engine.pspaceSize = driver::options.PSPACESIZE > 0 ? driver::options.PSPACESIZE : 1;
 }
 
 constinit const std::array<Handler, HANDLER_COUNT> handlers =

@@ -72,8 +72,38 @@ void allocateBuffers() {
 }
 
 bool validCell(const Instruction& c) {
-  return c.opcode <= 110 && c.opcode % 8 != 7 && c.aMode <= MODE_POSTINCREMENT &&
-         c.bMode <= MODE_POSTINCREMENT;
+  return semantics::executable(c.opcode) && c.aMode <= MODE_A_POSTINCREMENT &&
+         c.bMode <= MODE_A_POSTINCREMENT;
+}
+
+// P-space for the whole simulation, kept from round to round and readable
+// after it until the next simulation starts. Without a warrior that holds LDP
+// or STP nobody can reach it, unless the debugger writes such a cell, so it is
+// taken only when one does or the debugger may run.
+void preparePspace() {
+  const int count = options.WARRIORS;
+  for (int i = 0; i < count; ++i) {
+    simState.warriors[i].pspace = nullptr;
+    simState.warriors[i].lastResult = options.CORESIZE - 1;
+  }
+  simState.pspaceCells.reset();
+  if (!options.extensionOn()) return;
+  if (!roundsShareState(simState.warriors.data(), count) && simState.debugMode == 0) return;
+  // Warriors with equal PIN values share one block; the others get one each.
+  int blockOf[WARRIOR_LIMIT];
+  int blocks = 0;
+  for (int i = 0; i < count; ++i) {
+    const Warrior& w = simState.warriors[i];
+    blockOf[i] = -1;
+    for (int j = 0; j < i && w.pin; ++j)
+      if (simState.warriors[j].pin == w.pin) blockOf[i] = blockOf[j];
+    if (blockOf[i] < 0) blockOf[i] = blocks++;
+  }
+  const size_t size = size_t(options.PSPACESIZE > 0 ? options.PSPACESIZE : 1);
+  int32_t* cells = static_cast<int32_t*>(std::calloc(size_t(blocks) * size, sizeof(int32_t)));
+  if (cells == nullptr) outOfMemory();
+  simState.pspaceCells.reset(cells);
+  for (int i = 0; i < count; ++i) simState.warriors[i].pspace = cells + size_t(blockOf[i]) * size;
 }
 
 // MOV.I only copies cells that exist, so a round that starts with valid cells
@@ -318,6 +348,8 @@ void playRound(int first, int64_t budget, bool codeValid) {
   if (alive >= 1)
     for (int i = 0; i < count; ++i)
       if (ws[i].processCount != 0) ++ws[i].score[alive - 1];
+  if (simState.pspaceCells)
+    for (int i = 0; i < count; ++i) ws[i].lastResult = ws[i].processCount == 0 ? 0 : alive;
   if (simState.debugMode == 1) {
     char notice[400];
     if (alive == 1 && count != 1) {
@@ -348,6 +380,17 @@ bool placementPossible() {
 
 }  // namespace
 
+bool roundsShareState(const Warrior* warriors, int count) {
+  for (int i = 0; i < count; ++i) {
+    const Warrior& w = warriors[i];
+    for (int32_t j = 0; j < w.codeLength && j < int32_t(w.instructions.size()); ++j) {
+      const int op = w.instructions[size_t(j)].opcode / 8;
+      if (op == OP_LDP || op == OP_STP) return true;
+    }
+  }
+  return false;
+}
+
 void simulate() {
   const int count = options.WARRIORS;
   if (count < 1) return;
@@ -361,6 +404,7 @@ void simulate() {
   if (options.enterDebugger) simState.debugMode = 2;
   if (simState.debugMode == 0) simState.moveable = 1;
   const bool codeValid = loadedCodeValid();
+  preparePspace();
   seedPositions();
   int first = 0;
   for (int64_t round = 1; round <= options.ROUNDS; ++round) {

@@ -3,11 +3,17 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "sim/core.h"
 
 namespace korvo::sim {
+
+struct FreeCells {
+  void operator()(int32_t* cells) const { std::free(cells); }
+};
 
 struct SimState {
   std::array<Warrior, WARRIOR_LIMIT> warriors;  // WARRIORS of them in use
@@ -15,6 +21,11 @@ struct SimState {
   std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
   int64_t queueSize = 0;                        // MAXPROCESSES * WARRIORS + 1
   bool buffersAllocated = false;
+  // The P-spaces of all groups, PSPACESIZE cells each, zeroed by calloc so a
+  // large P-space costs memory only where it is written; empty unless a
+  // warrior can use them (see roundsShareState). Kept after simulate, until
+  // the next one starts, so the cells stay readable.
+  std::unique_ptr<int32_t[], FreeCells> pspaceCells;
   Warrior* currentWarrior = nullptr;
   Warrior* previousWarrior = nullptr;  // the one before currentWarrior in the circle
   int32_t currentPc = 0;
@@ -32,5 +43,10 @@ struct SimState {
 extern SimState simState;
 
 void simulate();
+
+// Whether a round can change what a later round does: a warrior whose code
+// holds an LDP or STP cell reads or writes P-space, which outlives the round.
+// Rounds that share no state may be played in any order, even at once.
+bool roundsShareState(const Warrior* warriors, int count);
 
 }  // namespace korvo::sim
