@@ -14,7 +14,7 @@ case_dir=$2
 repo=$(cd "$(dirname "$0")/.." && pwd)
 shared="$repo/../shared"
 if [ -e "$case_dir/needs-shared" ] && [ ! -d "$shared/warriors" ]; then
-  echo "skipped: $shared/warriors is absent"
+  echo "skipped: the players' warriors are not beside the checkout (../shared/warriors): $shared/warriors is absent"
   exit 77
 fi
 work=$(mktemp -d)

@@ -16,6 +16,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::assembler {
@@ -175,7 +176,7 @@ void reportPendingLabels() {
   asmState.pendingCount = 0;
 }
 
-int assembleWhole(const char* sourceName, int index) {
+int assembleWhole(const char* sourceName, int index, std::FILE* source) {
   resetDiagnostics();
   driver::runStatus = 0;
   releaseSymbolTable();
@@ -196,14 +197,15 @@ int assembleWhole(const char* sourceName, int index) {
   asmState.assertMissing = true;
   definePredefined();
 
-  bool fromStdin = sourceName[0] == 0;
-  std::FILE* stream = fromStdin ? stdin : std::fopen(sourceName, "rb");
+  const bool fromStdin = sourceName[0] == 0 && source == nullptr;
+  const bool opened = sourceName[0] != 0 && source == nullptr;
+  std::FILE* stream = source != nullptr ? source : fromStdin ? stdin : std::fopen(sourceName, "rb");
   if (!stream) {
     report(MSG_OPEN, nullptr, sourceName);
   } else {
     uint8_t section = fromStdin ? asmState.stdinSection : 0;
     bool read = readSource(stream, sourceName, section);
-    if (!fromStdin) std::fclose(stream);
+    if (opened) std::fclose(stream);
     if (!read) {
       driver::runStatus = 3;
       clearRegisters();
@@ -213,7 +215,7 @@ int assembleWhole(const char* sourceName, int index) {
 
     if (options.verboseAssembly) {
       listPass(asmState.lists[RAW_LINES].head.get());
-      std::fputs(msg::assembler::parameterChecking, stderr);
+      std::fputs(msg::assembler::parameterChecking, io::err());
     }
     asmState.instrCounter = 0;
     expandLines(RAW_LINES);
@@ -221,7 +223,7 @@ int assembleWhole(const char* sourceName, int index) {
     asmState.passNumber = 1;
     if (asmState.assertMissing) report(MSG_MISSING_ASSERT, nullptr);
     if (options.verboseAssembly) {
-      std::fputs("\n", stderr);
+      std::fputs("\n", io::err());
       listPass(asmState.lists[EXPANDED_LINES].head.get());
       listSymbols();
     }
@@ -337,9 +339,9 @@ void definePredefined() {
   }
 }
 
-int assembleFile(const char* sourceName, int index) {
+int assembleFile(const char* sourceName, int index, std::FILE* source) {
   try {
-    return assembleWhole(sourceName, index);
+    return assembleWhole(sourceName, index, source);
   } catch (const std::bad_alloc&) {
     outOfMemory();
   }

@@ -5,6 +5,7 @@
 
 #include "driver/run.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 
 namespace korvo::assembler {
 
@@ -12,12 +13,12 @@ namespace text = msg::assembler;
 
 void outOfMemory() {
   releaseSymbolTable();
-  std::fputs(text::mallocFails, stderr);
+  std::fputs(text::mallocFails, io::err());
   driver::finish(driver::EXIT_NO_MEMORY);
 }
 
 void internalError() {
-  std::printf(text::internalError, text::unitName, 828);
+  std::fprintf(io::out(), text::internalError, text::unitName, 828);
   driver::finish(driver::EXIT_ASSEMBLY);
 }
 
@@ -54,17 +55,17 @@ void report(int code, const LineNode* line, const char* argument) {
         return;
       }
     }
-    std::fputs(kind, stderr);
-    std::fprintf(stderr, text::inLine, static_cast<int>(number), line->source->text.c_str());
-    std::fprintf(stderr, text::indented, composed);
+    std::fputs(kind, io::err());
+    std::fprintf(io::err(), text::inLine, static_cast<int>(number), line->source->text.c_str());
+    std::fprintf(io::err(), text::indented, composed);
     asmState.distinct[asmState.distinctCount++] = {static_cast<uint32_t>(code), number, 1};
     if (asmState.distinctCount == MAXDISTINCT) {
-      std::fputs(text::tooManyMessages, stderr);
+      std::fputs(text::tooManyMessages, io::err());
       driver::finish(driver::EXIT_ASSEMBLY);
     }
   } else {
-    std::fprintf(stderr, text::withoutLine, kind);
-    std::fprintf(stderr, text::indented, composed);
+    std::fprintf(io::err(), text::withoutLine, kind);
+    std::fprintf(io::err(), text::indented, composed);
   }
 }
 
@@ -72,60 +73,60 @@ void printSummary(const char* sourceName, const char* name, const char* author) 
   bool any = asmState.errorCount + asmState.warningCount > 0;
   if (any) {
     if (sourceName[0] != 0) {
-      std::fprintf(stderr, text::sourceFile, sourceName);
+      std::fprintf(io::err(), text::sourceFile, sourceName);
     } else {
-      std::fprintf(stderr, text::sourceStdin, name, author);
+      std::fprintf(io::err(), text::sourceStdin, name, author);
     }
   }
-  if (asmState.errorCount > 0) std::fprintf(stderr, text::errorCount, asmState.errorCount);
-  if (asmState.warningCount > 0) std::fprintf(stderr, text::warningCount, asmState.warningCount);
+  if (asmState.errorCount > 0) std::fprintf(io::err(), text::errorCount, asmState.errorCount);
+  if (asmState.warningCount > 0) std::fprintf(io::err(), text::warningCount, asmState.warningCount);
   for (int i = asmState.distinctCount; i-- > 0;) {
     const DistinctEntry& seen = asmState.distinct[i];
     if (seen.repeats > 1)
-      std::fprintf(stderr, text::duplicates, static_cast<int>(seen.lineNumber),
+      std::fprintf(io::err(), text::duplicates, static_cast<int>(seen.lineNumber),
                    static_cast<int>(seen.repeats));
   }
   asmState.distinctCount = 0;
-  if (any) std::fputs("\n", stderr);
+  if (any) std::fputs("\n", io::err());
 }
 
 void listPass(const LineNode* list) {
-  std::fprintf(stderr, text::afterPass, asmState.passNumber);
-  std::fputs(text::passHeading, stderr);
+  std::fprintf(io::err(), text::afterPass, asmState.passNumber);
+  std::fputs(text::passHeading, io::err());
   for (const LineNode* node = list; node; node = node->next.get())
-    std::fprintf(stderr, text::passLine, node->source ? static_cast<int>(node->source->lineNumber) : 0,
+    std::fprintf(io::err(), text::passLine, node->source ? static_cast<int>(node->source->lineNumber) : 0,
                  node->text.c_str());
-  std::fputs(text::endOfPass, stderr);
+  std::fputs(text::endOfPass, io::err());
 }
 
 void listSymbols() {
-  std::fputs(text::labelReferences, stderr);
+  std::fputs(text::labelReferences, io::err());
   for (const Symbol* symbol = asmState.symbols.get(); symbol; symbol = symbol->next.get()) {
-    std::fputs(text::groupLabels, stderr);
+    std::fputs(text::groupLabels, io::err());
     if (!symbol->names) {
-      std::fputs(text::noNames, stderr);
+      std::fputs(text::noNames, io::err());
     } else {
       for (const SymbolName* n = symbol->names.get(); n; n = n->next.get()) {
-        std::fputs(n->name.c_str(), stderr);
-        std::fputs(" ", stderr);
+        std::fputs(n->name.c_str(), io::err());
+        std::fputs(" ", io::err());
       }
-      std::fputs("\n", stderr);
+      std::fputs("\n", io::err());
     }
-    std::fputs(text::reference, stderr);
+    std::fputs(text::reference, io::err());
     if (symbol->kind == SYMBOL_TEXT) {
-      std::fputs(text::textKind, stderr);
-      std::fputs("\n", stderr);
+      std::fputs(text::textKind, io::err());
+      std::fputs("\n", io::err());
       for (const LineNode* line = symbol->text.get(); line; line = line->next.get()) {
-        std::fputs(line->text.c_str(), stderr);
-        std::fputs("\n", stderr);
+        std::fputs(line->text.c_str(), io::err());
+        std::fputs("\n", io::err());
       }
-      std::fputs("\n", stderr);
+      std::fputs("\n", io::err());
     } else {
-      std::fputs(symbol->kind == SYMBOL_LABEL ? text::labelKind : text::counterKind, stderr);
-      std::fprintf(stderr, text::chartValue, symbol->value);
+      std::fputs(symbol->kind == SYMBOL_LABEL ? text::labelKind : text::counterKind, io::err());
+      std::fprintf(io::err(), text::chartValue, symbol->value);
     }
   }
-  std::fputs(text::endOfChart, stderr);
+  std::fputs(text::endOfChart, io::err());
 }
 
 }  // namespace korvo::assembler

@@ -12,6 +12,7 @@
 #include "asm/state.h"
 #include "driver/options.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/core.h"
 
 namespace korvo::assembler {
@@ -59,7 +60,7 @@ int commentLine(const char* text, uint8_t pos, char* out) {
     return EXPAND_NOTHING;
   }
   expandLine(text + after, out, MODE_OPERANDS);
-  if (driver::options.verboseAssembly) std::fprintf(stderr, msg::assembler::assertParameter, out);
+  if (driver::options.verboseAssembly) std::fprintf(io::err(), msg::assembler::assertParameter, out);
   int32_t value = 0;
   if (evaluate(out, value) != 0) {
     report(MSG_INVALID_ASSERT, asmState.currentLine);
@@ -118,7 +119,7 @@ int runFor(const char* rest) {
   }
   char countText[256] = "";
   expandLine(rest, countText, MODE_OPERANDS);
-  if (driver::options.verboseAssembly) std::fprintf(stderr, msg::assembler::forParameter, countText);
+  if (driver::options.verboseAssembly) std::fprintf(io::err(), msg::assembler::forParameter, countText);
   int32_t count = 0;
   if (evaluate(countText, count) != 0) {
     report(MSG_BAD_EXPRESSION, asmState.currentLine);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "asm/evaluate.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::driver {
@@ -19,6 +20,8 @@ ParserState parser;
 namespace {
 
 namespace text = msg::driver;
+
+}  // namespace
 
 // The order is the order of the usage screen.
 OptionTable defaultTable() {
@@ -46,6 +49,8 @@ OptionTable defaultTable() {
       {},
   }};
 }
+
+namespace {
 
 OptionSpec* findRow(OptionTable& table, char letter) {
   for (OptionSpec& row : table) {
@@ -123,25 +128,25 @@ void applyQuotes(std::FILE* source, std::string& word) {
 
 int refuse(const OptionTable& table, const char* message) {
   printUsage(table);
-  std::fputs(message, stderr);
+  std::fputs(message, io::err());
   return 2;
 }
 
 int refuseText(const OptionTable& table, const char* format, const std::string& detail) {
   printUsage(table);
-  std::fprintf(stderr, format, detail.c_str());
+  std::fprintf(io::err(), format, detail.c_str());
   return 2;
 }
 
 int refuseLetter(const OptionTable& table, const char* format, char letter) {
   printUsage(table);
-  std::fprintf(stderr, format, letter);
+  std::fprintf(io::err(), format, letter);
   return 2;
 }
 
 int refuseRange(const OptionTable& table, const OptionSpec& row) {
   refuseLetter(table, text::outOfRange, row.letter);
-  std::fprintf(stderr, text::range, static_cast<long>(row.min), static_cast<long>(row.max));
+  std::fprintf(io::err(), text::range, static_cast<long>(row.min), static_cast<long>(row.max));
   return 2;
 }
 
@@ -152,7 +157,7 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   const bool fromStandardInput = name == "-";
   std::FILE* stream = stdin;
   if (fromStandardInput) {
-    std::fputs(text::readingStandardInput, stderr);
+    std::fputs(text::readingStandardInput, io::err());
   } else {
     // A folder opens like a file here and then reads as empty: refuse it.
     std::error_code ignored;
@@ -165,7 +170,7 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   --parser.depth;
   if (!fromStandardInput) std::fclose(stream);
   if (status == 0) return 0;
-  std::fprintf(stderr, text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
+  std::fprintf(io::err(), text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
   return 2;
 }
 
@@ -262,49 +267,29 @@ int parseArgs(OptionTable& table, std::FILE* source) {
   return 0;
 }
 
-void printUsage(const OptionTable& table) {
+void printUsage(const OptionTable& table, std::FILE* out) {
   if (parser.usagePrinted) return;
   parser.usagePrinted = true;
-  std::fputs(text::credits, stderr);
-  std::fputs(text::usage, stderr);
-  std::fputs(text::optionsHeading, stderr);
+  std::fputs(text::credits, out);
+  std::fputs(text::usage, out);
+  std::fputs(text::optionsHeading, out);
   int printed = 0;
   for (const OptionSpec& row : table) {
     if (row.description == nullptr) continue;
     const char* mark = row.kind == OPTION_NUMBER ? text::kindNumber
                        : row.kind == OPTION_FLAG ? text::kindFlag
                                                  : text::kindText;
-    std::fprintf(stderr, text::usageRow, row.letter, mark, row.description);
-    if (++printed % 2 == 0) std::fputc('\n', stderr);
+    std::fprintf(out, text::usageRow, row.letter, mark, row.description);
+    if (++printed % 2 == 0) std::fputc('\n', out);
   }
-  std::fputs(text::usageParameterFile, stderr);
+  std::fputs(text::usageParameterFile, out);
 }
 
-int parseOptions(int argc, char** argv) {
-  options = Options{};
-  optionTable = defaultTable();
-  for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
-  parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
-
-  int status = 2;
-  try {
-    status = parseArgs(optionTable, nullptr);
-  } catch (const std::bad_alloc&) {  // a token that cannot be held
-    refuse(optionTable, text::outOfMemory);
-  }
-  if (status != 0) {
-    // A -Q read before the error still chooses the exit status.
-    options.queryValue = findRow(optionTable, 'Q')->value;
-    return status;
-  }
-  for (const OptionSpec& row : optionTable)
-    if (row.target != nullptr) *row.target = row.value;
-
-  Options& o = options;
-  int result = 0;
-  auto check = [&](bool failed, const char* message) {
-    if (failed) result = refuse(optionTable, message);
-    return failed;
+std::vector<const char*> crossCheck(Options& o) {
+  std::vector<const char*> failed;
+  auto check = [&](bool fails, const char* message) {
+    if (fails) failed.push_back(message);
+    return fails;
   };
   const int64_t warriors = o.WARRIORS;
   check(o.fixedSeries != 0 && o.fixedPosition != 0, text::onlyOneFixed);
@@ -328,6 +313,31 @@ int parseOptions(int argc, char** argv) {
     if (check(assembler::evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
   }
   check(o.WARRIORS == 0, text::noWarriorFile);
+  return failed;
+}
+
+int parseOptions(int argc, char** argv) {
+  options = Options{};
+  optionTable = defaultTable();
+  for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
+  parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
+
+  int status = 2;
+  try {
+    status = parseArgs(optionTable, nullptr);
+  } catch (const std::bad_alloc&) {  // a token that cannot be held
+    refuse(optionTable, text::outOfMemory);
+  }
+  if (status != 0) {
+    // A -Q read before the error still chooses the exit status.
+    options.queryValue = findRow(optionTable, 'Q')->value;
+    return status;
+  }
+  for (const OptionSpec& row : optionTable)
+    if (row.target != nullptr) *row.target = row.value;
+
+  int result = 0;
+  for (const char* message : crossCheck(options)) result = refuse(optionTable, message);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "messages/messages.h"
 
@@ -71,10 +72,19 @@ extern ParserState parser;
 
 // Returns 0, or 2 after printing the usage screen and the error.
 int parseOptions(int argc, char** argv);
+// The checks that need every option at once, in the order they are made; each
+// failed one adds its text and the later ones still run. Settles MINDISTANCE
+// and PSPACESIZE. Uses the calculator registers W and S.
+std::vector<const char*> crossCheck(Options& o);
+// The rows as they stand before anything is parsed (targets point at options).
+OptionTable defaultTable();
 // source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
 int parseArgs(OptionTable& table, std::FILE* source);
 // Fills token; returns its length, or 0 for "$" and for the end of the source.
 std::size_t nextToken(std::FILE* source, std::string& token);
-void printUsage(const OptionTable& table);
+// Once per run on standard error; --help prints it on standard output instead.
+void printUsage(const OptionTable& table, std::FILE* out = stderr);
+// The rows of a fresh run, with their defaults.
+OptionTable defaultTable();
 
 }  // namespace korvo::driver

@@ -9,6 +9,7 @@
 #include "asm/evaluate.h"
 #include "driver/options.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::driver {
@@ -108,14 +109,14 @@ void printKothResults() {
   const int32_t warriors = options.WARRIORS;
   assembler::setRegister('W', warriors);
   if (warriors == 2) {
-    std::printf(text::kothTwoWarriors, counters(0)[0], counters(0)[1], counters(1)[0],
+    std::fprintf(io::out(), text::kothTwoWarriors, counters(0)[0], counters(0)[1], counters(1)[0],
                 counters(1)[1]);
     return;
   }
   for (int i = 0; i < warriors; ++i) {
-    std::printf(text::kothNumber, computeScore(i));
-    for (int k = 0; k < warriors; ++k) std::printf(text::kothNumber, counters(i)[k]);
-    std::printf(text::kothLosses, countLosses(i));
+    std::fprintf(io::out(), text::kothNumber, computeScore(i));
+    for (int k = 0; k < warriors; ++k) std::fprintf(io::out(), text::kothNumber, counters(i)[k]);
+    std::fprintf(io::out(), text::kothLosses, countLosses(i));
   }
 }
 

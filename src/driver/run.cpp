@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "asm/assemble.h"
+#include "driver/console.h"
 #include "driver/options.h"
 #include "driver/results.h"
 #include "messages/messages.h"
@@ -15,6 +16,12 @@
 namespace korvo::driver {
 
 int runStatus = 0;
+#ifdef KORVO_FUZZ
+// The fuzz targets run many inputs in one process.
+thread_local bool finishUnwinds = true;
+#else
+thread_local bool finishUnwinds = false;
+#endif
 
 void resetState() {
   sim::fillInstruction = sim::Instruction{100, 0, 1, 1, 0, 0};
@@ -45,17 +52,19 @@ void runAll() {
 }
 
 void finish(int code) {
+  if (finishUnwinds) throw FinishUnwind{code};
   if (options.queryValue >= 0) code = queryStatus();
   std::fflush(nullptr);
   // Outside 0..255 the status goes to exit unchanged; the system keeps its low 8 bits.
-#ifdef KORVO_FUZZ
-  throw FinishUnwind{code};
-#else
   std::exit(code);
-#endif
 }
 
 int runMain(int argc, char** argv) {
+  switch (soleArgument(argc, argv)) {
+    case SOLE_HELP: printUsage(defaultTable(), stdout); return std::fflush(stdout) == 0 ? 0 : 1;
+    case SOLE_VERSION: printVersion(msg::driver::programName); return std::fflush(stdout) == 0 ? 0 : 1;
+    case SOLE_NONE: break;
+  }
   runStatus = parseOptions(argc, argv);
   if (runStatus != 0) {
     std::fflush(nullptr);

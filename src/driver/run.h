@@ -12,15 +12,14 @@ extern int runStatus;  // 0 so far so good, 2 options rejected, 3 assembly error
 
 void resetState();
 void runAll();
-// Ends the process; with -Q the query status replaces the code.
+// Ends the process; with -Q the query status replaces the code. Where the
+// calling thread has set finishUnwinds (a library call, which must never end
+// the process) it throws FinishUnwind with the status instead.
 [[noreturn]] void finish(int code);
-#ifdef KORVO_FUZZ
-// The fuzz targets run many inputs in one process: there finish unwinds to
-// the target with the exit status instead of ending the process.
 struct FinishUnwind {
   int status;
 };
-#endif
+extern thread_local bool finishUnwinds;
 int runMain(int argc, char** argv);
 
 }  // namespace korvo::driver

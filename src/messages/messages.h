@@ -5,6 +5,8 @@
 
 namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
+inline constexpr char programName[] = "korvo";
+inline constexpr char versionLine[] = "%s %s\n";  // program, version
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
     "korvo plays Core War: it assembles warriors written in Redcode, battles\n"
@@ -179,6 +181,13 @@ inline constexpr char listingEnd[] = "END";
 inline constexpr char cannotPlace[] = "\nCore size is too small to place the warriors apart\n";
 // --- end of simulator texts ---
 }  // namespace korvo::msg::sim
+
+namespace korvo::msg::library {
+// Matches the program cannot be asked for: its warriors come from the command line.
+inline constexpr char warriorCount[] = "\nThe settings are for %d warriors, the match has %d\n";
+inline constexpr char otherSettings[] = "\nWarrior %d (\"%s\") was assembled for other settings\n";
+// --- end of library texts ---
+}  // namespace korvo::msg::library
 
 namespace korvo::msg::cdb {
 // Listing lines and edit prefixes of the three views.

@@ -55,7 +55,9 @@ void seedPositions() {
     simState.seed = o.fixedPosition - o.MINDISTANCE;
     return;
   }
-  int32_t v = o.fixedSeries ? warriorChecksum() : int32_t(std::time(nullptr));
+  int32_t v = o.fixedSeries         ? warriorChecksum()
+              : simState.seedGiven ? simState.givenSeed
+                                   : int32_t(std::time(nullptr));
   simState.seed = nextRandom(v);
 }
 

@@ -7,6 +7,7 @@
 
 #include "driver/options.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/simulate.h"
 
 namespace korvo::sim {
@@ -59,11 +60,11 @@ char* coreLine(int32_t address, char* buffer) {
 void listWarrior(const Instruction* instructions, int32_t codeLength, int32_t offset) {
   const bool icws88 = driver::options.icws88 != 0;
   const bool startInside = 0 <= offset && offset < codeLength;
-  if (!icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingOrg, "", msg::sim::listingStart);
+  if (!icws88 && startInside) std::fprintf(io::out(), msg::sim::listingStartLine, "", msg::sim::listingOrg, "", msg::sim::listingStart);
   char text[TEXT_BUFFER];
   for (int32_t i = 0; i < codeLength; ++i)
-    std::printf(msg::sim::listingLine, i == offset ? msg::sim::listingStart : "", instructionText(instructions[i], text, true));
-  if (icws88 && startInside) std::printf(msg::sim::listingStartLine, "", msg::sim::listingEnd, "", msg::sim::listingStart);
+    std::fprintf(io::out(), msg::sim::listingLine, i == offset ? msg::sim::listingStart : "", instructionText(instructions[i], text, true));
+  if (icws88 && startInside) std::fprintf(io::out(), msg::sim::listingStartLine, "", msg::sim::listingEnd, "", msg::sim::listingStart);
 }
 
 }  // namespace korvo::sim

@@ -14,6 +14,7 @@
 #include "driver/options.h"
 #include "driver/run.h"
 #include "messages/messages.h"
+#include "messages/output.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
 #include "sim/semantics.h"
@@ -33,12 +34,12 @@ void releaseBuffers() {
 }
 
 [[noreturn]] void outOfMemory() {
-  std::fputs(msg::sim::outOfMemory, stderr);
+  std::fputs(msg::sim::outOfMemory, io::err());
   driver::finish(driver::EXIT_NO_MEMORY);
 }
 
 [[noreturn]] void fatalError() {
-  std::fputs(msg::sim::fatalError, stderr);
+  std::fputs(msg::sim::fatalError, io::err());
   releaseBuffers();
   driver::finish(driver::EXIT_FATAL);
 }
@@ -395,7 +396,7 @@ void simulate() {
   const int count = options.WARRIORS;
   if (count < 1) return;
   if (!placementPossible()) {
-    std::fputs(msg::sim::cannotPlace, stderr);
+    std::fputs(msg::sim::cannotPlace, io::err());
     driver::finish(driver::EXIT_OPTIONS);
   }
   if (!simState.buffersAllocated) allocateBuffers();
@@ -407,10 +408,14 @@ void simulate() {
   preparePspace();
   seedPositions();
   int first = 0;
+  simState.roundsPlayed = 0;
   for (int64_t round = 1; round <= options.ROUNDS; ++round) {
+    if (simState.stop != nullptr && simState.stop->load(std::memory_order_relaxed)) break;
     simState.currentRound = int32_t(round);
     playRound(first, budget, codeValid);
     first = (first + 1) % count;
+    simState.roundsPlayed = int32_t(round);
+    if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);
   }
   releaseBuffers();
 }

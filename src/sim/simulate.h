@@ -2,6 +2,7 @@
 // instructions, and the loop that plays all rounds.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -39,6 +40,13 @@ struct SimState {
   // Instructions executed by simulate since the state was reset; read by the
   // benchmark. A round ended early counts only what it ran.
   int64_t instructionsExecuted = 0;
+  // A library play: the seed that takes the place of the time of day, a flag
+  // that keeps further rounds from starting, and a counter of rounds played.
+  bool seedGiven = false;
+  int32_t givenSeed = 0;
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<int64_t>* roundsDone = nullptr;
+  int32_t roundsPlayed = 0;  // by the last simulate
 };
 extern SimState simState;
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "../shared_warriors.h"
 #include "asm_fixture.h"
 
 using namespace korvo;
@@ -49,7 +50,8 @@ std::map<std::string, int> manifestCounts() {
 class RealWarriors : public AsmTest {
  protected:
   void SetUp() override {
-    if (!fs::is_directory(warriorsDir)) GTEST_SKIP() << warriorsDir << " is absent";
+    if (!fs::is_directory(warriorsDir))
+      GTEST_SKIP() << korvo::testing_shared::warriorsAbsent << warriorsDir.string() << " is absent";
     AsmTest::SetUp();
   }
 };

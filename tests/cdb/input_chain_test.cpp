@@ -14,7 +14,6 @@ namespace korvo::cdb {
 namespace {
 
 using testing::CdbSession;
-using testing::evaluatorReady;
 using testing::fileText;
 
 class ChainInput : public CdbSession {
@@ -101,7 +100,6 @@ TEST_F(ChainInput, EndlessLoopsAndRestoredSeparators) {
 }
 
 TEST_F(ChainInput, CountedLoops) {
-  if (!evaluatorReady()) GTEST_SKIP() << "the evaluator is not built yet";
   const ChainCase cases[] = {
       {"!!~s~!3\n", 4, "s|s|s|con"},
       {"!!~s~! 1+1 ~l\n", 4, "s|s|l|con"},
@@ -123,7 +121,6 @@ TEST_F(ChainInput, NestingLimitIsTwelve) {
   feed(twelve + "s\n!!~" + twelve + "s\nl\n");
   EXPECT_EQ(links(3), "s|l|con");
   EXPECT_EQ(screen(), "> > Maximum loop nesting exceeded\n> > EOF reading command input\n");
-  if (!evaluatorReady()) return;
   // Twelve open loops, each run twice: the innermost body 2^12 times.
   std::string ends;
   for (int i = 0; i < 12; ++i) ends += "~!2";

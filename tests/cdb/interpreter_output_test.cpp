@@ -42,7 +42,7 @@ TEST_F(Output, RoutingByModeAndForce) {
 
 TEST_F(Output, FailedLogWriteIsReportedPerTextAndTheScreenStillGetsIt) {
   cdbState.logFile = std::fopen("/dev/full", "w");
-  if (cdbState.logFile == nullptr) GTEST_SKIP() << "no /dev/full here";
+  if (cdbState.logFile == nullptr) GTEST_SKIP() << "no /dev/full here to make a write fail";
   ::testing::internal::CaptureStderr();
   cdbPrint("one\n", false);
   cdbPrint("two\n", true);
@@ -53,7 +53,7 @@ TEST_F(Output, FailedLogWriteIsReportedPerTextAndTheScreenStillGetsIt) {
 
 TEST_F(Output, ATypedLineCopiedToAFailingLogIsNotReported) {
   cdbState.logFile = std::fopen("/dev/full", "w");
-  if (cdbState.logFile == nullptr) GTEST_SKIP() << "no /dev/full here";
+  if (cdbState.logFile == nullptr) GTEST_SKIP() << "no /dev/full here to make a write fail";
   feed("s\n");
   ::testing::internal::CaptureStderr();
   EXPECT_STREQ(readCommand("> "), "s");

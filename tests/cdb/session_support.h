@@ -26,12 +26,6 @@ inline std::string fileText(std::FILE* file) {
   return text;
 }
 
-// The loop counts and ranges go through the shared evaluator.
-inline bool evaluatorReady() {
-  int32_t value = 0;
-  return assembler::evaluate("2+3", value) == 0 && value == 5;
-}
-
 class CdbSession : public ::testing::Test {
  public:
   void SetUp() override {

@@ -119,11 +119,11 @@ TEST(TerminalSession, PromptStepPagePromptAndQuit) {
 
   {
     Terminal terminal;
-    if (!terminal.start(folder, KORVO_BINARY, "imp.red")) GTEST_SKIP() << "no pseudo-terminal";
+    if (!terminal.start(folder, KORVO_BINARY, "imp.red")) GTEST_SKIP() << "this system gives no pseudo-terminal (posix_openpt, grantpt or fork failed)";
     std::string shown;
     if (!terminal.waitFor("(cdb) ", &shown)) {
       // 126: the child could not open the terminal's other end.
-      if (terminal.exitStatus() == 126) GTEST_SKIP() << "the pseudo-terminal cannot be opened";
+      if (terminal.exitStatus() == 126) GTEST_SKIP() << "the pseudo-terminal's other end cannot be opened here";
       FAIL() << terminal.screen();
     }
     EXPECT_NE(shown.find("00000   MOV.I  $     0, $     1"), std::string::npos) << shown;

@@ -30,7 +30,8 @@ def main():
     korvo, shared = sys.argv[1], sys.argv[2]
     base = os.path.join(shared, "warriors")
     if not os.path.isdir(base):
-        print("skipped: no shared warriors")
+        print("skipped: the players' warriors are not beside the checkout (../shared/warriors): "
+              + base + " is absent")
         return 77
     failures = 0
     for options, warriors in BATTLES:

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../shared_warriors.h"
 #include "asm/assemble.h"
 #include "helpers.h"
 #include "reference.h"
@@ -47,8 +48,11 @@ std::vector<Assembled> assembleSome() {
 
 // Real warriors in pairs: the engine's counters against the plain model's.
 TEST(RealBattles, EngineAgreesWithPlainModel) {
+  const std::string folder = std::string(KORVO_SHARED_DIR) + "/warriors/hill88";
+  if (access(folder.c_str(), R_OK) != 0)
+    GTEST_SKIP() << korvo::testing_shared::warriorsAbsent << folder << " is absent";
   const std::vector<Assembled> warriors = assembleSome();
-  if (warriors.size() < 2) GTEST_SKIP() << "the players' warriors are not there";
+  ASSERT_GE(warriors.size(), 2u) << "too few of the listed warriors assemble from " << folder;
   for (size_t i = 0; i < warriors.size(); ++i) {
     for (size_t j = i + 1; j < warriors.size(); j += 3) {
       SCOPED_TRACE(warriors[i].name + " against " + warriors[j].name);

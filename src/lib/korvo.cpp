@@ -1,0 +1,456 @@
+// lib/korvo.cpp - the public face over the assembler and the simulator.
+//
+// The assembler, the simulator and the run settings live in process-wide
+// state, so every call here holds one process-wide lock while it uses them,
+// parks the program's own state aside for the time of the call and gives it
+// back afterwards. Whatever korvo would print goes to buffers of the calling
+// thread and comes back as values; the exits of the program come back as
+// statuses.
+#include "korvo/korvo.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
+
+#include "asm/assemble.h"
+#include "asm/evaluate.h"
+#include "asm/state.h"
+#include "driver/options.h"
+#include "driver/results.h"
+#include "driver/run.h"
+#include "lib/warrior_data.h"
+#include "messages/messages.h"
+#include "messages/output.h"
+#include "sim/engine.h"
+#include "sim/listing.h"
+#include "sim/simulate.h"
+
+namespace korvo {
+
+namespace {
+
+namespace text = msg::driver;
+
+std::mutex globalsMutex;
+// The library's own copies of the state it swaps in, kept between calls so
+// that their buffers are reused.
+sim::SimState parkedSimulation;
+assembler::AsmState parkedAssembler;
+
+// Holds the lock and the program's globals for the time of one call.
+class GlobalState {
+ public:
+  GlobalState() : lock_(globalsMutex) {
+    options_ = driver::options;
+    runStatus_ = driver::runStatus;
+    fill_ = sim::fillInstruction;
+    engine_ = sim::engine;
+    for (int r = 0; r < 26; ++r) {
+      const char name[2] = {char('A' + r), 0};
+      assembler::evaluate(name, registers_[r]);
+    }
+    std::swap(sim::simState, parkedSimulation);
+    std::swap(assembler::asmState, parkedAssembler);
+    unwinds_ = driver::finishUnwinds;
+    driver::finishUnwinds = true;
+  }
+  ~GlobalState() {
+    driver::finishUnwinds = unwinds_;
+    std::swap(assembler::asmState, parkedAssembler);
+    std::swap(sim::simState, parkedSimulation);
+    for (int r = 0; r < 26; ++r) assembler::setRegister(char('A' + r), registers_[r]);
+    sim::engine = engine_;
+    sim::fillInstruction = fill_;
+    driver::runStatus = runStatus_;
+    driver::options = std::move(options_);
+  }
+  GlobalState(const GlobalState&) = delete;
+  GlobalState& operator=(const GlobalState&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  driver::Options options_;
+  int runStatus_ = 0;
+  sim::Instruction fill_{};
+  sim::Engine engine_;
+  int32_t registers_[26] = {};
+  bool unwinds_ = false;
+};
+
+// A memory stream the calling thread's output goes to while it lives.
+class Capture {
+ public:
+  enum Which { OUT = 1, ERR = 2, BOTH = 3 };
+  explicit Capture(Which which) : saved_(io::streams) {
+    stream_ = open_memstream(&buffer_, &size_);
+    if (stream_ == nullptr) throw std::bad_alloc();
+    if (which & OUT) io::streams.out = stream_;
+    if (which & ERR) io::streams.err = stream_;
+  }
+  ~Capture() {
+    io::streams = saved_;
+    if (stream_ != nullptr) std::fclose(stream_);
+    std::free(buffer_);
+  }
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+
+  std::FILE* stream() const { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(buffer_ != nullptr ? buffer_ : "", size_);
+  }
+
+ private:
+  io::Streams saved_;
+  std::FILE* stream_ = nullptr;
+  char* buffer_ = nullptr;
+  size_t size_ = 0;
+};
+
+std::string composed(const char* format, const char* argument) {
+  char line[512];
+  std::snprintf(line, sizeof line, format, argument);
+  return line;
+}
+
+std::string rangeError(char letter, int32_t min, int32_t max) {
+  char line[160];
+  std::snprintf(line, sizeof line, text::outOfRange, letter);
+  std::string message = line;
+  std::snprintf(line, sizeof line, text::range, long(min), long(max));
+  return message + line;
+}
+
+struct Bound {
+  char letter;
+  int32_t Settings::*field;
+  bool zeroAllowed;  // 0 means "not given" for -d and -S
+};
+
+// In option-table order; the limits come from the table itself.
+constexpr Bound BOUNDS[] = {
+    {'r', &Settings::ROUNDS, false},         {'s', &Settings::CORESIZE, false},
+    {'c', &Settings::MAXCYCLES, false},      {'p', &Settings::MAXPROCESSES, false},
+    {'l', &Settings::MAXLENGTH, false},      {'8', &Settings::icws88, false},
+    {'d', &Settings::MINDISTANCE, true},     {'f', &Settings::fixedSeries, false},
+    {'F', &Settings::fixedPosition, false},  {'x', &Settings::extendedDialect, false},
+    {'S', &Settings::PSPACESIZE, true},      {'j', &Settings::roundThreads, false},
+};
+
+bool optionLimits(const driver::OptionTable& table, char letter, int32_t& min, int32_t& max) {
+  for (const driver::OptionSpec& row : table) {
+    if (row.target == nullptr && row.textTarget == nullptr) break;
+    if (row.letter == letter) {
+      min = row.min;
+      max = row.max;
+      return true;
+    }
+  }
+  return false;
+}
+
+driver::Options toOptions(const Settings& s) {
+  driver::Options o;
+  o.ROUNDS = s.ROUNDS;
+  o.CORESIZE = s.CORESIZE;
+  o.MAXCYCLES = s.MAXCYCLES;
+  o.MAXPROCESSES = s.MAXPROCESSES;
+  o.MAXLENGTH = s.MAXLENGTH;
+  o.MINDISTANCE = s.MINDISTANCE;
+  o.WARRIORS = s.WARRIORS;
+  o.PSPACESIZE = s.PSPACESIZE;
+  o.icws88 = s.icws88;
+  o.extendedDialect = s.extendedDialect;
+  o.fixedSeries = s.fixedSeries;
+  o.fixedPosition = s.fixedPosition;
+  o.roundThreads = s.roundThreads;
+  o.briefMode = 1;
+  o.scoreFormula = s.scoreFormula;
+  return o;
+}
+
+// With the lock held. Range errors stop at the first, as the option parser
+// does; the cross-checks all run and their texts add up.
+Error checkHeld(Settings& settings) {
+  if (settings.WARRIORS > WARRIOR_LIMIT) {
+    const std::string count = std::to_string(settings.WARRIORS) + "-";
+    return {STATUS_SETTINGS, composed(text::tooManyParameters, count.c_str())};
+  }
+  if (settings.WARRIORS < 0) return {STATUS_SETTINGS, text::noWarriorFile};
+  const driver::OptionTable table = driver::defaultTable();
+  for (const Bound& bound : BOUNDS) {
+    const int32_t value = settings.*bound.field;
+    int32_t min = 0, max = 0;
+    if (!optionLimits(table, bound.letter, min, max)) continue;
+    if (bound.zeroAllowed && value == 0) continue;
+    if (value < min || value > max) return {STATUS_SETTINGS, rangeError(bound.letter, min, max)};
+  }
+  if (settings.scoreFormula.size() > driver::TEXT_VALUE_LIMIT ||
+      settings.scoreFormula.find('\0') != std::string::npos) {
+    char line[80];
+    std::snprintf(line, sizeof line, text::badArgument, '=');
+    return {STATUS_SETTINGS, line};
+  }
+  driver::Options o = toOptions(settings);
+  std::string failed;
+  for (const char* message : driver::crossCheck(o)) failed += message;
+  if (!failed.empty()) return {STATUS_SETTINGS, failed};
+  settings.MINDISTANCE = o.MINDISTANCE;
+  settings.PSPACESIZE = o.PSPACESIZE;
+  return {};
+}
+
+// The settings a warrior's text depends on: its predefined constants and the
+// rules it is assembled by.
+bool sameAssembly(const Settings& a, const Settings& b) {
+  return a.ROUNDS == b.ROUNDS && a.CORESIZE == b.CORESIZE && a.MAXCYCLES == b.MAXCYCLES &&
+         a.MAXPROCESSES == b.MAXPROCESSES && a.MAXLENGTH == b.MAXLENGTH &&
+         a.MINDISTANCE == b.MINDISTANCE && a.WARRIORS == b.WARRIORS &&
+         a.PSPACESIZE == b.PSPACESIZE && a.icws88 == b.icws88 &&
+         a.extendedDialect == b.extendedDialect;
+}
+
+std::string statusText(int status) {
+  return status == STATUS_NO_MEMORY ? text::outOfMemory : "";
+}
+
+// The warrior the simulator holds in slot 0, as a value.
+std::shared_ptr<const Warrior::Data> takeWarrior(const Settings& settings, const std::string& sourceName,
+                                                 const std::string& diagnostics) {
+  const sim::Warrior& w = sim::simState.warriors[0];
+  auto data = std::make_shared<Warrior::Data>();
+  data->name = w.name;
+  data->author = w.author;
+  data->version = w.version;
+  data->date = w.date;
+  data->sourceName = sourceName;
+  data->codeLength = w.codeLength;
+  data->offset = w.offset;
+  data->instructions.assign(w.instructions.begin(), w.instructions.begin() + w.codeLength);
+  data->settings = settings;
+  data->diagnostics = diagnostics;
+  Capture listing(Capture::OUT);
+  std::fprintf(listing.stream(), text::programHeader, w.name.c_str(), w.codeLength, w.author.c_str());
+  sim::listWarrior(w.instructions.data(), w.codeLength, w.offset);
+  std::fputs("\n", listing.stream());
+  data->listing = listing.text();
+  return data;
+}
+
+Assembly assemble(const std::string* source, const std::string& name, const Settings& given) {
+  Assembly result;
+  Settings settings = given;
+  try {
+    GlobalState held;
+    if (Error e = checkHeld(settings)) {
+      result.status = e.status;
+      result.diagnostics = e.text;
+      return result;
+    }
+    driver::options = toOptions(settings);
+    driver::resetState();
+    // An assembly that ended early leaves its lists and depths behind.
+    const uint8_t stdinSection = assembler::asmState.stdinSection;
+    assembler::asmState = assembler::AsmState{};
+    assembler::asmState.stdinSection = stdinSection;
+    Capture capture(Capture::BOTH);
+    std::FILE* stream = nullptr;
+    if (source != nullptr) {
+      // A text of no bytes reads like an empty file.
+      stream = source->empty() ? std::fopen("/dev/null", "rb")
+                               : fmemopen(const_cast<char*>(source->data()), source->size(), "rb");
+      if (stream == nullptr) throw std::bad_alloc();
+    }
+    int status = 0;
+    try {
+      status = assembler::assembleFile(name.c_str(), 0, stream);
+    } catch (const driver::FinishUnwind& end) {
+      status = end.status;
+    }
+    if (stream != nullptr) std::fclose(stream);
+    result.status = status;
+    result.diagnostics = capture.text();
+    if (status == STATUS_OK)
+      result.warrior.emplace(takeWarrior(settings, name, result.diagnostics));
+  } catch (const std::bad_alloc&) {
+    result.warrior.reset();
+    result.status = STATUS_NO_MEMORY;
+    result.diagnostics += text::outOfMemory;
+  }
+  return result;
+}
+
+std::vector<std::string> splitLines(const std::string& all) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find('\n', start);
+    if (end == std::string::npos) end = all.size();
+    lines.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+MatchResult failure(MatchResult& r, int status, std::string message) {
+  r.status = status;
+  r.error = std::move(message);
+  r.score.clear();
+  r.kothLines.clear();
+  r.resultLines.clear();
+  return r;
+}
+
+}  // namespace
+
+Error checkSettings(Settings& settings) {
+  try {
+    GlobalState held;
+    return checkHeld(settings);
+  } catch (const std::bad_alloc&) {
+    return {STATUS_NO_MEMORY, text::outOfMemory};
+  }
+}
+
+const std::string& Warrior::name() const { return data_->name; }
+const std::string& Warrior::author() const { return data_->author; }
+const std::string& Warrior::sourceName() const { return data_->sourceName; }
+int32_t Warrior::length() const { return data_->codeLength; }
+const std::string& Warrior::listing() const { return data_->listing; }
+const std::string& Warrior::diagnostics() const { return data_->diagnostics; }
+const Settings& Warrior::settings() const { return data_->settings; }
+
+Assembly assembleFile(const std::string& path, const Settings& settings) {
+  return assemble(nullptr, path, settings);
+}
+
+Assembly assembleString(const std::string& text, const Settings& settings, const std::string& sourceName) {
+  return assemble(&text, sourceName, settings);
+}
+
+int32_t MatchResult::ties(int w) const {
+  int32_t survived = 0;
+  for (int k = 1; k < warriors; ++k) survived += score[w][k];
+  return survived;
+}
+
+int32_t MatchResult::losses(int w) const {
+  int32_t died = 0;
+  for (int k = warriors; k <= 2 * warriors - 2; ++k) died += score[w][k];
+  return died;
+}
+
+struct Match::State {};
+
+Match::Match() : state_(std::make_unique<State>()) {}
+Match::~Match() = default;
+Match::Match(Match&&) noexcept = default;
+Match& Match::operator=(Match&&) noexcept = default;
+
+MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& given, const PlayOptions& how) {
+  MatchResult r;
+  const size_t count = warriors.size();
+  r.warriors = int32_t(count);
+  if (count == 0) return failure(r, STATUS_SETTINGS, text::noWarriorFile);
+  if (count > size_t(WARRIOR_LIMIT)) {
+    const std::string& extra = warriors[WARRIOR_LIMIT].sourceName();
+    return failure(r, STATUS_SETTINGS, composed(text::tooManyParameters, extra.empty() ? "-" : extra.c_str()));
+  }
+  Settings settings = given;
+  try {
+    GlobalState held;
+    // The flag and counter belong to this call alone.
+    struct Unwatch {
+      ~Unwatch() {
+        sim::simState.stop = nullptr;
+        sim::simState.roundsDone = nullptr;
+      }
+    } unwatch;
+    if (Error e = checkHeld(settings)) return failure(r, e.status, e.text);
+    if (settings.WARRIORS != int32_t(count)) {
+      char line[160];
+      std::snprintf(line, sizeof line, msg::library::warriorCount, int(settings.WARRIORS), int(count));
+      return failure(r, STATUS_SETTINGS, line);
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if (!sameAssembly(warriors[i].settings(), settings)) {
+        char line[400];
+        std::snprintf(line, sizeof line, msg::library::otherSettings, int(i + 1), warriors[i].name().c_str());
+        return failure(r, STATUS_SETTINGS, line);
+      }
+    }
+    if (count == 1 && warriors[0].length() > settings.CORESIZE)
+      return failure(r, STATUS_SETTINGS, text::coreTooSmall);
+
+    driver::options = toOptions(settings);
+    driver::resetState();
+    sim::SimState& state = sim::simState;
+    for (size_t i = 0; i < count; ++i) {
+      const Warrior::Data& d = warriors[i].data();
+      sim::Warrior& w = state.warriors[i];
+      w.name = d.name;
+      w.author = d.author;
+      w.version = d.version;
+      w.date = d.date;
+      w.sourceName = d.sourceName;
+      w.codeLength = d.codeLength;
+      w.offset = d.offset;
+      w.instructions = d.instructions;
+      std::fill(std::begin(w.score), std::end(w.score), 0);
+    }
+    // The library never enters the debugger, whatever marks the code carries.
+    state.debugMode = 0;
+    state.moveable = 1;
+    state.seedGiven = how.seed.has_value();
+    state.givenSeed = how.seed.value_or(0);
+    state.stop = how.stop;
+    state.roundsDone = how.roundsDone;
+    state.roundsPlayed = 0;
+    if (state.buffersAllocated) {
+      std::vector<sim::Instruction>().swap(state.core);
+      std::vector<int32_t>().swap(state.queueBuffer);
+      state.buffersAllocated = false;
+    }
+
+    r.score.assign(count, {});
+    if (settings.ROUNDS == 0) return r;
+    Capture errors(Capture::ERR);
+    try {
+      sim::simulate();
+    } catch (const driver::FinishUnwind& end) {
+      std::string message = errors.text();
+      if (message.empty()) message = statusText(end.status);
+      return failure(r, end.status, message);
+    }
+    r.roundsPlayed = state.roundsPlayed;
+    r.interrupted = r.roundsPlayed < settings.ROUNDS;
+    for (size_t i = 0; i < count; ++i)
+      std::copy(std::begin(state.warriors[i].score), std::end(state.warriors[i].score), r.score[i].begin());
+    {
+      Capture koth(Capture::OUT);
+      driver::printKothResults();
+      r.kothLines = splitLines(koth.text());
+    }
+    {
+      Capture plain(Capture::OUT);
+      driver::printResults(plain.stream());
+      r.resultLines = splitLines(plain.text());
+    }
+  } catch (const std::bad_alloc&) {
+    return failure(r, STATUS_NO_MEMORY, text::outOfMemory);
+  }
+  return r;
+}
+
+MatchResult playMatch(const std::vector<Warrior>& warriors, const Settings& settings, const PlayOptions& how) {
+  Match match;
+  return match.play(warriors, settings, how);
+}
+
+const char* version() { return KORVO_VERSION; }
+
+}  // namespace korvo

@@ -1,0 +1,23 @@
+// lib/warrior_data.h - what an assembled warrior holds behind the public face.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "korvo/korvo.h"
+#include "sim/core.h"
+
+namespace korvo {
+
+struct Warrior::Data {
+  std::string name, author, version, date;
+  std::string sourceName;
+  int32_t codeLength = 0;
+  int32_t offset = 0;  // where execution starts
+  std::vector<sim::Instruction> instructions;
+  Settings settings;  // settled
+  std::string listing;
+  std::string diagnostics;
+};
+
+}  // namespace korvo
