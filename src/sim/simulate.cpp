@@ -87,7 +87,7 @@ void preparePspace() {
     simState.warriors[i].pspace = nullptr;
     simState.warriors[i].lastResult = options.CORESIZE - 1;
   }
-  simState.pspaceCells.reset();
+  std::vector<int32_t>().swap(simState.pspaceCells);
   if (!options.extensionOn()) return;
   if (!roundsShareState(simState.warriors.data(), count) && simState.debugMode == 0) return;
   // Warriors with equal PIN values share one block; the others get one each.
@@ -101,9 +101,14 @@ void preparePspace() {
     if (blockOf[i] < 0) blockOf[i] = blocks++;
   }
   const size_t size = size_t(options.PSPACESIZE > 0 ? options.PSPACESIZE : 1);
-  int32_t* cells = static_cast<int32_t*>(std::calloc(size_t(blocks) * size, sizeof(int32_t)));
-  if (cells == nullptr) outOfMemory();
-  simState.pspaceCells.reset(cells);
+  try {
+    simState.pspaceCells.assign(size_t(blocks) * size, 0);
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  } catch (const std::length_error&) {
+    outOfMemory();
+  }
+  int32_t* cells = simState.pspaceCells.data();
   for (int i = 0; i < count; ++i) simState.warriors[i].pspace = cells + size_t(blockOf[i]) * size;
 }
 
@@ -349,7 +354,7 @@ void playRound(int first, int64_t budget, bool codeValid) {
   if (alive >= 1)
     for (int i = 0; i < count; ++i)
       if (ws[i].processCount != 0) ++ws[i].score[alive - 1];
-  if (simState.pspaceCells)
+  if (!simState.pspaceCells.empty())
     for (int i = 0; i < count; ++i) ws[i].lastResult = ws[i].processCount == 0 ? 0 : alive;
   if (simState.debugMode == 1) {
     char notice[400];

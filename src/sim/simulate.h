@@ -4,17 +4,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "sim/core.h"
 
 namespace korvo::sim {
-
-struct FreeCells {
-  void operator()(int32_t* cells) const { std::free(cells); }
-};
 
 struct SimState {
   std::array<Warrior, WARRIOR_LIMIT> warriors;  // WARRIORS of them in use
@@ -22,11 +16,10 @@ struct SimState {
   std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
   int64_t queueSize = 0;                        // MAXPROCESSES * WARRIORS + 1
   bool buffersAllocated = false;
-  // The P-spaces of all groups, PSPACESIZE cells each, zeroed by calloc so a
-  // large P-space costs memory only where it is written; empty unless a
-  // warrior can use them (see roundsShareState). Kept after simulate, until
-  // the next one starts, so the cells stay readable.
-  std::unique_ptr<int32_t[], FreeCells> pspaceCells;
+  // The P-spaces of all groups, PSPACESIZE cells each; empty unless a warrior
+  // can use them (see roundsShareState). Kept after simulate, until the next
+  // one starts, so the cells stay readable; Warrior::pspace points in here.
+  std::vector<int32_t> pspaceCells;
   Warrior* currentWarrior = nullptr;
   Warrior* previousWarrior = nullptr;  // the one before currentWarrior in the circle
   int32_t currentPc = 0;
