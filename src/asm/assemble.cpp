@@ -25,17 +25,34 @@ namespace {
 
 using driver::options;
 
-enum ReadResult { READ_LINE, READ_END, READ_ERROR };
+enum ReadResult { READ_LINE, READ_END, READ_ERROR, READ_TOO_LONG };
+
+// One warrior's source stream and the bytes taken from it so far. A byte
+// looked at and put back is not taken: on standard input it may belong to
+// the next warrior.
+struct Source {
+  std::FILE* stream;
+  size_t taken = 0;
+  int get() {
+    const int c = std::getc(stream);
+    if (c != EOF) ++taken;
+    return c;
+  }
+  void putBack(int c) {
+    std::ungetc(c, stream);
+    --taken;
+  }
+};
 
 // Reads one piece of a physical line: at most 255 characters. A line ends at
 // LF, CR LF or a lone CR, and the line end belongs to the last piece, so a
 // line of exactly 255 characters is one piece. A NUL ends the piece's text.
-ReadResult readPiece(std::FILE* stream, char* buffer) {
+ReadResult readPiece(Source& source, char* buffer) {
   int length = 0, textLength = -1;
   int c = 0;
   bool ended = false;
   while (length < TEXT_LIMIT) {
-    c = std::getc(stream);
+    c = source.get();
     if (c == EOF) break;
     if (c == '\n' || c == '\r') {
       ended = true;
@@ -45,31 +62,38 @@ ReadResult readPiece(std::FILE* stream, char* buffer) {
     buffer[length++] = static_cast<char>(c);
   }
   if (!ended && length == TEXT_LIMIT) {
-    c = std::getc(stream);
+    c = source.get();
     if (c == '\n' || c == '\r') {
       ended = true;
     } else if (c != EOF) {
-      std::ungetc(c, stream);
+      source.putBack(c);
     }
   }
   if (ended && c == '\r') {
-    int after = std::getc(stream);
-    if (after != '\n' && after != EOF) std::ungetc(after, stream);
+    int after = source.get();
+    if (after != '\n' && after != EOF) source.putBack(after);
   }
-  if (length == 0 && !ended) return std::ferror(stream) ? READ_ERROR : READ_END;
+  if (source.taken > SOURCE_LIMIT) return READ_TOO_LONG;
+  if (length == 0 && !ended) return std::ferror(source.stream) ? READ_ERROR : READ_END;
   buffer[textLength < 0 ? length : textLength] = 0;
   return READ_LINE;
 }
 
-// Pass 0. Returns false after a read error has been reported.
+// Pass 0. Returns false after a read error or an overlong source has been reported.
 bool readSource(std::FILE* stream, const char* sourceName, uint8_t& section) {
   uint32_t lineNumber = 0;
   asmState.currentLine = nullptr;
+  Source source{stream};
   char buffer[256];
   for (;;) {
-    ReadResult result = readPiece(stream, buffer);
+    ReadResult result = readPiece(source, buffer);
     if (result == READ_ERROR) {
       report(MSG_READ, nullptr, sourceName);
+      return false;
+    }
+    if (result == READ_TOO_LONG) {
+      report(MSG_SOURCE_TOO_LONG, nullptr,
+             sourceName[0] != 0 ? sourceName : msg::assembler::standardInputName);
       return false;
     }
     if (result == READ_END) buffer[0] = 0;
@@ -156,7 +180,6 @@ void generateCode(sim::Warrior& warrior) {
     cell.flags = line->traceMark;
     warrior.instructions[static_cast<size_t>(asmState.instrCounter)] = cell;
     ++asmState.instrCounter;
-    if (cell.flags) sim::simState.debugMode = 1;
   }
   if (warrior.offset < 0 || warrior.offset >= warrior.codeLength) report(MSG_OUTSIDE, nullptr);
 }
@@ -296,7 +319,6 @@ int assembleLine(char* text, sim::Instruction* destination, int32_t address) {
     cellAt->aValue = normalize(aValue);
     cellAt->bValue = normalize(bValue);
     cellAt->flags = asmState.traceState != 0 ? 1 : 0;
-    if (cellAt->flags) sim::simState.debugMode = 1;
     ++asmState.instrCounter;
     ++address;
     ++cellAt;

@@ -65,7 +65,6 @@ void readDirective(const char* line, uint8_t pos, const LineNode* currentLine) {
     bool off = std::strcmp(word, "OFF") == 0;
     asmState.debugDirectives = !off;
     if (off) return;
-    sim::simState.debugMode = 1;
     bool fixed = std::strcmp(word, "STATIC") == 0;
     sim::simState.moveable = fixed ? 0 : 1;
     if (fixed) return;

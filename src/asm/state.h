@@ -59,6 +59,9 @@ inline constexpr int PENDING_LIMIT = 7;
 // Cuts for FOR blocks that would otherwise run for ever or without bound.
 inline constexpr int64_t EXPANDED_LINE_LIMIT = 100000;
 inline constexpr int TEXT_NESTING_LIMIT = 100;
+// The most one warrior's source may hold: an endless stream is refused after
+// it with bounded memory. The text of its diagnostic names the same number.
+inline constexpr size_t SOURCE_LIMIT = 1048576;
 
 struct DistinctEntry {
   uint32_t code = 0;

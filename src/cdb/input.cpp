@@ -42,15 +42,16 @@ void copyToLog(const char* line) {
   std::clearerr(log);
 }
 
-// Only "!!" is a marker at the very start of the buffer: there a single "!"
-// is ordinary command text.
+// Only "!!" is a marker when the "!" is the buffer's very first character:
+// there a single "!" is ordinary command text (a range such as "!5"). A blank
+// before it already makes it a loop end.
 LinkKind kindAt(int start) {
   const char* chain = cdbState.chain;
   int q = start;
   while (isBlank(chain[q])) ++q;
   if (chain[q] != '!') return LINK_COMMAND;
   if (chain[q + 1] == '!') return LINK_LOOP_START;
-  return start == 0 ? LINK_COMMAND : LINK_LOOP_END;
+  return q == 0 ? LINK_COMMAND : LINK_LOOP_END;
 }
 
 // Position of the "~" or terminator that ends the link starting at start.
@@ -342,6 +343,15 @@ void readMacros(std::FILE* file) {
   }
 }
 
+// Whether the first read succeeds (or finds an empty file); the character
+// read is put back.
+bool readable(std::FILE* file) {
+  const int c = std::getc(file);
+  if (c == EOF) return std::ferror(file) == 0;
+  std::ungetc(c, file);
+  return true;
+}
+
 void loadMacros(const std::string& fileName) {
   if (fileName == msg::cdb::keyboardMacroFile) {
     cdbPrint(msg::cdb::keyboardMacros, false);
@@ -350,6 +360,11 @@ void loadMacros(const std::string& fileName) {
   }
   const char* name = fileName.empty() ? msg::cdb::defaultMacroFile : fileName.c_str();
   std::FILE* file = std::fopen(name, "r");
+  // A folder opens but reads nothing: it is a file that cannot be opened.
+  if (file != nullptr && !readable(file)) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (file == nullptr) {
     std::string text(std::strlen(msg::cdb::cannotOpenMacroFile) + std::strlen(name), '\0');
     std::snprintf(text.data(), text.size(), msg::cdb::cannotOpenMacroFile, name);

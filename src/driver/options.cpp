@@ -64,20 +64,6 @@ bool isBlank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
-// an over-long number is refused before any range check can be fooled by it.
-bool readNumber(const std::string& digits, int32_t& value) {
-  if (digits.empty()) return false;
-  int64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-    if (n > INT32_MAX) return false;
-  }
-  value = static_cast<int32_t>(n);
-  return true;
-}
-
 // Texts end at their first NUL byte; what follows it in the same word is read
 // and dropped, so "$" with a NUL after it still ends the file.
 void cutAtNul(std::string& word, std::size_t from) {
@@ -235,6 +221,18 @@ int addWarriors(const OptionTable& table, const std::string& token) {
 }
 
 }  // namespace
+
+bool readNumber(const std::string& digits, int32_t& value) {
+  if (digits.empty()) return false;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+    if (n > INT32_MAX) return false;
+  }
+  value = static_cast<int32_t>(n);
+  return true;
+}
 
 std::size_t nextToken(std::FILE* source, std::string& token) {
   token.clear();

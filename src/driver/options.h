@@ -82,9 +82,10 @@ OptionTable defaultTable();
 int parseArgs(OptionTable& table, std::FILE* source);
 // Fills token; returns its length, or 0 for "$" and for the end of the source.
 std::size_t nextToken(std::FILE* source, std::string& token);
+// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
+// an over-long number is refused before any range check can be fooled by it.
+bool readNumber(const std::string& digits, int32_t& value);
 // Once per run on standard error; --help prints it on standard output instead.
 void printUsage(const OptionTable& table, std::FILE* out = stderr);
-// The rows of a fresh run, with their defaults.
-OptionTable defaultTable();
 
 }  // namespace korvo::driver

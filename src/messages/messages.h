@@ -72,6 +72,11 @@ inline constexpr char twoWarriorResults[] = "Results: %d %d %d\n";
 inline constexpr char kothTwoWarriors[] = "%d %d\n%d %d\n";
 inline constexpr char kothNumber[] = "%d ";
 inline constexpr char kothLosses[] = "%d\n";
+// A write to standard output or standard error failed: the run is not a success.
+inline constexpr char outputLost[] = "Output lost: a write to %s failed\n";
+inline constexpr char standardOutput[] = "standard output";
+inline constexpr char standardError[] = "standard error";
+inline constexpr char bothStreams[] = "standard output and standard error";
 // --- end of driver texts ---
 }  // namespace korvo::msg::driver
 
@@ -116,7 +121,7 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 31 */ {'E', "Unable to read file '%s'"},
     /* 32 */ {'E', "MALLOC() fails\nProgram aborted\n"},
     /* 33 */ {'E', "%s"},  // the argument is the whole text
-    /* 34 */ {},
+    /* 34 */ {'E', "Source '%s' is longer than 1048576 bytes"},
     /* 35 */ {'E', "Only one PIN per warrior is allowed"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
@@ -160,6 +165,7 @@ inline constexpr char forParameter[] = "Current parameter for FOR: %s\n";
 inline constexpr char assertParameter[] = "Current parameter for ';assert': %s\n";
 inline constexpr char unknownName[] = "Unknown";
 inline constexpr char anonymousAuthor[] = "Anonymous";
+inline constexpr char standardInputName[] = "standard input";  // names it in a diagnostic
 // --- end of assembler texts ---
 }  // namespace korvo::msg::assembler
 
@@ -297,3 +303,88 @@ inline constexpr char unknownMacro[] = "Unknown macro \"%s\"\n";
 inline constexpr char macroListLine[] = "%s\n";
 // --- end of debugger texts ---
 }  // namespace korvo::msg::cdb
+
+namespace korvo::msg::hill {
+inline constexpr char program[] = "korvo-hill";
+inline constexpr char versionLine[] = "korvo-hill %s\n";
+inline constexpr char usageHead[] =
+    "korvo-hill plays every pair of many Core War warriors on every core (a\n"
+    "round robin, or each warrior against a benchmark set), ranks them as hills\n"
+    "do, and writes the ranking as a table, CSV, JSON and an HTML page.\n\n"
+    "Usage:\n"
+    "   korvo-hill [options] warrior1 warrior2 [warriors ..]\n"
+    "   korvo-hill --bench SETDIR [options] warrior [warriors ..]\n"
+    "   korvo-hill --merge partial1.json [partials ..] [output options]\n\n"
+    "Run options (korvo's, applied as for a battle of two warriors):\n";
+inline constexpr char threadsRow[] = "Threads [0 = all]";
+inline constexpr char usageTail[] =
+    "  -@ $ Read options from file $\n"
+    "Hill options:\n"
+    "  --seed N         seed every pair from N and its two file names\n"
+    "  --bench SETDIR   play each warrior against every *.red file in SETDIR\n"
+    "  --csv FILE       write the ranking as CSV\n"
+    "  --pairs-csv FILE write every pair's counters as CSV\n"
+    "  --json FILE      write settings, seed, warriors, pairs and ranking as JSON\n"
+    "  --html FILE      write a page with the ranking, a heatmap and a bar chart\n"
+    "  --shard K/N      play only the K-th of N fixed shares of the pairs\n"
+    "  --merge          the arguments are partial JSON files to merge\n"
+    "  --skip-bad       leave out warriors that do not assemble\n"
+    "  --help, --version\n";
+// One-line errors: "korvo-hill: " and one of these, then a line end.
+inline constexpr char errorLead[] = "korvo-hill: ";
+inline constexpr char errorInFile[] = " (in \"%s\")";
+inline constexpr char refusedOption[] = "option \"-%c\" means nothing to korvo-hill";
+inline constexpr char unknownLongOption[] = "Unknown option \"%s\"";
+inline constexpr char missingValue[] = "option \"%s\" needs a value";
+inline constexpr char badSeed[] = "Bad argument for \"--seed\": a number from 0 to 2147483647";
+inline constexpr char badShard[] = "Bad argument for \"--shard\": K/N with 1 <= K <= N";
+inline constexpr char standardInputWarrior[] =
+    "warriors are read from files: \"-\" (standard input) cannot be one";
+inline constexpr char soleArgument[] = "\"%s\" must be the only argument";
+inline constexpr char shardNeedsSeed[] = "--shard needs --seed or -f, so every share plays the same series";
+inline constexpr char shardNeedsJson[] = "--shard needs --json FILE to hold its partial";
+inline constexpr char mergeAlone[] =
+    "--merge takes settings, seed and warriors from its partials: give it only output options";
+inline constexpr char mergeNothing[] = "--merge needs at least one partial file";
+inline constexpr char tooFewWarriors[] = "a round robin needs at least two warriors";
+inline constexpr char noWarrior[] = "--bench needs at least one warrior to play against the set";
+inline constexpr char emptySet[] = "no *.red files in \"%s\"";
+inline constexpr char unwritable[] = "cannot write \"%s\"";
+inline constexpr char skipped[] = "korvo-hill: left out \"%s\": it does not assemble\n";
+inline constexpr char noMemory[] = "Out of memory";
+// Refused merges; each names the file.
+inline constexpr char cannotRead[] = "cannot read \"%s\"";
+inline constexpr char notWhole[] = "\"%s\" is not whole JSON (truncated or damaged)";
+inline constexpr char foreign[] = "\"%s\" is not a korvo-hill partial";
+inline constexpr char badContent[] = "\"%s\" holds an impossible pair or count";
+inline constexpr char mismatched[] = "\"%s\" was played with other settings, seed or warriors than \"%s\"";
+inline constexpr char overlapping[] = "\"%s\" plays pair \"%s\" - \"%s\" again (also in \"%s\")";
+inline constexpr char missingPairs[] =
+    "the partials lack %lld of %lld pairs (first: \"%s\" - \"%s\"); is a share missing?";
+// Standard output.
+inline constexpr char partialHeading[] = "Partial ranking: %lld of %lld pairs played\n";
+inline constexpr char tableHeading[] = "rank   score   wins losses   ties  ";
+inline constexpr char tableRow[] = "%4d %7s %6s %6s %6s  ";
+inline constexpr char nameHeading[] = "name";
+inline constexpr char authorHeading[] = "author";
+inline constexpr char fileHeading[] = "file";
+// The progress line on a terminal, redrawn in place.
+inline constexpr char progress[] = "\r[%s] %lld/%lld pairs  %.0f rounds/s  %s left \033[K";
+inline constexpr char progressClear[] = "\r\033[K";
+inline constexpr char timeLeft[] = "%lld:%02lld";
+inline constexpr char timeUnknown[] = "?";
+// Files.
+inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,file\n";
+inline constexpr char pairsCsvHeader[] = "a,b,rounds,a_wins,b_wins,ties\n";
+inline constexpr char jsonFormat[] = "korvo-hill 1";
+inline constexpr char htmlTitle[] = "korvo-hill ranking";
+inline constexpr char htmlPartial[] = "Partial: %lld of %lld pairs played";
+inline constexpr char htmlHeatmapHeading[] = "Who beats whom";
+inline constexpr char htmlHeatmapNote[] =
+    "Each cell is one pair: the row warrior's score against the column warrior "
+    "(green: the row wins more rounds, red: it loses more).";
+inline constexpr char htmlBarsHeading[] = "Scores";
+inline constexpr char htmlSettings[] =
+    "%d rounds, core %d, cycles %d, processes %d, length %d, distance %d%s%s";
+// --- end of hill texts ---
+}  // namespace korvo::msg::hill

@@ -407,7 +407,9 @@ void simulate() {
   if (!simState.buffersAllocated) allocateBuffers();
   bindEngine();
   const int64_t budget = int64_t(count) * options.MAXCYCLES;
-  if (options.enterDebugger) simState.debugMode = 2;
+  // Only the command line enters the debugger: a warrior's own directives
+  // must never stop a battle, print debugger text or read standard input.
+  simState.debugMode = options.enterDebugger ? 2 : 0;
   if (simState.debugMode == 0) simState.moveable = 1;
   const bool codeValid = loadedCodeValid();
   preparePspace();

@@ -51,21 +51,21 @@ TEST_F(AssembleTest, TraceAndDebugDirectives) {
   struct Case {
     const char* source;
     std::vector<int> marks;
-    int debugMode, moveable;
+    int moveable;
     const char* warning;
   };
   const Case cases[] = {
-      {" dat 0\n dat 0\n", {0, 0}, 0, 1, nullptr},
-      {";trace\n dat 0\n dat 0\n;trace off\n dat 0\n", {1, 1, 0}, 1, 1, nullptr},
-      {";break\n dat 0\n dat 0\n dat 0\n", {1, 0, 0}, 1, 1, nullptr},
-      {";trace\n dat 0\n;break\n dat 0\n dat 0\n", {1, 1, 0}, 1, 1, nullptr},
-      {";debug off\n;trace\n dat 0\n;debug\n;break\n dat 0\n", {0, 1}, 1, 1, nullptr},
-      {";debug static\n dat 0\n", {0}, 1, 0, nullptr},
-      {";debug\n dat 0\n", {0}, 1, 1, nullptr},
-      {";debug on\n dat 0\n", {0}, 1, 1, "Ignored, extra tokens in line ';debug on'"},
-      {";trace on\n dat 0\n", {1}, 1, 1, "Ignored, extra tokens in line ';trace on'"},
-      {";break now\n dat 0\n", {1}, 1, 1, "Ignored, extra tokens in line ';break now'"},
-      {"for 2\n;break\n dat 0\n dat 0\nrof\n", {1, 0, 1, 0}, 1, 1, nullptr},
+      {" dat 0\n dat 0\n", {0, 0}, 1, nullptr},
+      {";trace\n dat 0\n dat 0\n;trace off\n dat 0\n", {1, 1, 0}, 1, nullptr},
+      {";break\n dat 0\n dat 0\n dat 0\n", {1, 0, 0}, 1, nullptr},
+      {";trace\n dat 0\n;break\n dat 0\n dat 0\n", {1, 1, 0}, 1, nullptr},
+      {";debug off\n;trace\n dat 0\n;debug\n;break\n dat 0\n", {0, 1}, 1, nullptr},
+      {";debug static\n dat 0\n", {0}, 0, nullptr},
+      {";debug\n dat 0\n", {0}, 1, nullptr},
+      {";debug on\n dat 0\n", {0}, 1, "Ignored, extra tokens in line ';debug on'"},
+      {";trace on\n dat 0\n", {1}, 1, "Ignored, extra tokens in line ';trace on'"},
+      {";break now\n dat 0\n", {1}, 1, "Ignored, extra tokens in line ';break now'"},
+      {"for 2\n;break\n dat 0\n dat 0\nrof\n", {1, 0, 1, 0}, 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
@@ -74,7 +74,8 @@ TEST_F(AssembleTest, TraceAndDebugDirectives) {
     std::vector<int> marks;
     for (int32_t i = 0; i < r.warrior->codeLength; ++i) marks.push_back(r.warrior->instructions[i].flags);
     EXPECT_EQ(marks, c.marks);
-    EXPECT_EQ(sim::simState.debugMode, c.debugMode);
+    // Marks are stored, but only the command line arms the debugger.
+    EXPECT_EQ(sim::simState.debugMode, 0);
     EXPECT_EQ(sim::simState.moveable, c.moveable);
     if (c.warning) {
       EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
@@ -362,7 +363,8 @@ TEST_F(AssembleTextTest, CutsTheCommentAndRefusesOverlongTexts) {
   EXPECT_EQ(edit(";trace", 6), 0);
   EXPECT_EQ(edit("dat 1", 7), 1);
   EXPECT_EQ(core[7].flags, 1);
-  EXPECT_EQ(sim::simState.debugMode, 1);
+  // Inside the debugger the mode it hands back decides; a marked edit arms nothing.
+  EXPECT_EQ(sim::simState.debugMode, 0);
 }
 
 }  // namespace

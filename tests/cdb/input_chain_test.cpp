@@ -65,6 +65,7 @@ TEST_F(ChainInput, LinksEmptyLinksAndLastLine) {
       {"\n", 2, "|con"},                        // nothing remembered yet
       {"~s\n", 3, "|s|con"},
       {"!5\n", 2, "!5|con"},                    // a lone "!" first in the buffer is text
+      {" !5\nl\n", 2, "l|con"},                  // after a blank it is a loop end
       {"s~!!~~l\n", 3, "s|l|con"},              // an empty link after a marker is passed over
       {"s~!!~\n", 2, "s|con"},
       {"l\r\ns\n", 3, "l|s|con"},
@@ -104,6 +105,8 @@ TEST_F(ChainInput, CountedLoops) {
       {"!!~s~!3\n", 4, "s|s|s|con"},
       {"!!~s~! 1+1 ~l\n", 4, "s|s|l|con"},
       {"s~!3\n", 4, "s|s|s|con"},                   // no loop start: the body is the chain so far
+      {" !3~l 1\n", 2, "l 1|con"},                  // a blank first: a loop end, not the text " !3"
+      {" !)\nl\n", 2, "l|con"},                      // whose count is evaluated
       {"!!~a~!!~b~!2~!2\n", 7, "a|b|b|a|b|b|con"},
       {"!!~!!~b~!2~a~!2\n", 7, "b|b|a|b|b|a|con"},  // a body that opens with a loop re-enters it
       {"!!~s~!0\n", 4, "s|s|s|s"},

@@ -195,7 +195,7 @@ TEST_F(Rounds, DebuggerStopsAtDeathsAndRoundEnds) {
   setWarrior(0, {dat}, 0, "first");
   setWarrior(1, {pass, pass, pass, dat}, 0, "second");
   setWarrior(2, {imp}, 0, "third");
-  simState.debugMode = 1;
+  options.enterDebugger = 1;  // the first stop hands back with go: watch from there on
   const std::string screen = debugged("go\ngo\ngo\n");
   const size_t death = screen.find("Warrior 0: first terminated\n");
   const size_t end = screen.find("Warrior 1: second terminated - End of round 1\n");
@@ -208,9 +208,9 @@ TEST_F(Rounds, DebuggerStopsAtDeathsAndRoundEnds) {
 
 TEST_F(Rounds, DebuggerEndsATieOrALoneWarriorsRound) {
   setWarrior(0, {dat});
-  simState.debugMode = 1;
+  options.enterDebugger = 1;
   simState.moveable = 0;
-  EXPECT_EQ(count(debugged("go\n"), "End of round 1\n"), 1u);
+  EXPECT_EQ(count(debugged("go\ngo\n"), "End of round 1\n"), 1u);
   EXPECT_EQ(simState.moveable, 0);  // only a quiet start forces it on
 }
 
@@ -227,14 +227,30 @@ TEST_F(Rounds, ProgramCounterSetInTheDebuggerRunsNow) {
 }
 
 TEST_F(Rounds, TracedCellStopsWhenWatching) {
-  setWarrior(0, {imp, cell("MOV.I $0, $1 T")}, 1);
-  simState.debugMode = 1;
+  setWarrior(0, {pass, cell("MOV.I $0, $1 T")});
+  options.enterDebugger = 1;
   options.MAXCYCLES = 5;
-  // The stop comes before the traced cell runs, which the debugger shows.
-  const std::string screen = debugged("continue\n");
-  EXPECT_EQ(count(screen, "(cdb) "), 1u) << screen;
-  EXPECT_NE(screen.find("00001   MOV.I  $     0, $     1    T"), std::string::npos) << screen;
+  // After go the next stop comes before the traced cell runs, which the debugger shows.
+  const std::string screen = debugged("go\ncontinue\n");
+  EXPECT_EQ(count(screen, "(cdb) "), 2u) << screen;
+  const size_t traced = screen.find("00001   MOV.I  $     0, $     1    T");
+  ASSERT_NE(traced, std::string::npos) << screen;
+  EXPECT_GT(traced, screen.find("(cdb) ")) << screen;
   EXPECT_EQ(simState.instructionsExecuted, 5);
+}
+
+TEST_F(Rounds, WithoutTheFlagNothingEntersTheDebugger) {
+  // Traced cells, deaths and round ends, even with a mode left over from an
+  // earlier run: without -e the battle neither stops nor reads commands.
+  setWarrior(0, {cell("MOV.I $0, $1 T")}, 0, "traced");
+  setWarrior(1, {pass, cell("DAT.F #0, #0 T")}, 0, "dies");
+  simState.debugMode = 1;
+  simState.moveable = 0;
+  options.ROUNDS = 2;
+  EXPECT_EQ(debugged("go\ngo\ngo\n"), "");
+  EXPECT_EQ(simState.debugMode, 0);
+  EXPECT_EQ(simState.moveable, 1);
+  EXPECT_EQ(scores(0, 3), (std::vector<int32_t>{2, 0, 0}));
 }
 
 TEST_F(Rounds, QuietStartForcesMoveableOn) {

@@ -1,0 +1,3 @@
+;name imp
+;assert 1
+ mov 0, 1

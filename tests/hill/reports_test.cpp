@@ -1,0 +1,118 @@
+// The ranking table, the CSV files, the JSON file and the page, from a small
+// hill whose every number is known.
+#include <gtest/gtest.h>
+
+#include "hill/json.h"
+#include "hill/merge.h"
+#include "hill/reports.h"
+#include "hill_fixture.h"
+
+using namespace korvo::hill;
+
+namespace {
+
+Hill threeWarriors() {
+  return hilltest::roundRobin({{"a.red", "Alpha", "Ann"}, {"b,1.red", "Beta \"B\"", "Bob"}, {"c.red", "Gamma by x", ""}},
+                              {{10, 6, 1, 3}, {10, 0, 0, 10}, {10, 2, 2, 6}});
+}
+
+TEST(HillReports, CsvFieldsAreQuotedOnlyWhereNeeded) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},          {"", ""},
+      {"a,b", "\"a,b\""},          {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""}, {"cr\r", "\"cr\r\""},
+      {" spaced ", " spaced "},
+  };
+  for (const auto& [field, quoted] : cases) EXPECT_EQ(csvField(field), quoted) << field;
+}
+
+TEST(HillReports, RankingCsv) {
+  EXPECT_EQ(rankingCsv(threeWarriors()),
+            "rank,score,wins,losses,ties,rounds,name,author,file\n"
+            "1,155.00,6,1,13,20,Alpha,Ann,a.red\n"
+            "2,110.00,2,2,16,20,Gamma by x,,c.red\n"
+            "3,90.00,3,8,9,20,\"Beta \"\"B\"\"\",Bob,\"b,1.red\"\n");
+}
+
+TEST(HillReports, PairsCsvHasTheFirstWarriorFirst) {
+  EXPECT_EQ(pairsCsv(threeWarriors()),
+            "a,b,rounds,a_wins,b_wins,ties\n"
+            "a.red,\"b,1.red\",10,6,1,3\n"
+            "a.red,c.red,10,0,0,10\n"
+            "\"b,1.red\",c.red,10,2,2,6\n");
+}
+
+TEST(HillReports, TableShowsPercentagesAndWholeNames) {
+  EXPECT_EQ(rankingTable(threeWarriors()),
+            "rank   score   wins losses   ties  name        author  file\n"
+            "   1  155.00  30.00   5.00  65.00  Alpha       Ann     a.red\n"
+            "   2  110.00  10.00  10.00  80.00  Gamma by x          c.red\n"
+            "   3   90.00  15.00  40.00  45.00  Beta \"B\"    Bob     b,1.red\n");
+}
+
+TEST(HillReports, PartialRunsSaySoFirst) {
+  Hill hill = threeWarriors();
+  hill.outcomes[1].reset();
+  const std::string table = rankingTable(hill);
+  EXPECT_EQ(table.substr(0, table.find('\n') + 1), "Partial ranking: 2 of 3 pairs played\n");
+  EXPECT_NE(hillJson(hill).find("\"partial\": true"), std::string::npos);
+  EXPECT_NE(hillJson(threeWarriors()).find("\"partial\": false"), std::string::npos);
+}
+
+TEST(HillReports, JsonIsValidAndReadsBackToTheSameHill) {
+  Hill hill = threeWarriors();
+  // Names as assembled may hold anything a line can: quotes, backslashes, tabs,
+  // UTF-8 and bytes that are not UTF-8.
+  hill.entrants[0].name = "q\"b\\s\tt \xc3\xa9 \xe9\xff end";
+  hill.entrants[2].author = "\x7f\x01";
+  const std::string json = hillJson(hill);
+  const std::optional<Json> doc = parseJson(json);
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(doc->get("seed")->number, 7);
+  EXPECT_EQ(doc->get("pairs")->items.size(), 3u);
+  EXPECT_EQ(doc->get("ranking")->items.size(), 3u);
+  EXPECT_EQ(json.find('\t'), std::string::npos);
+  const Loaded back = readPartial(json, "x.json");
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.hill.entrants[0].name, hill.entrants[0].name);
+  EXPECT_EQ(back.hill.entrants[2].author, hill.entrants[2].author);
+  EXPECT_EQ(hillJson(back.hill), json);
+  EXPECT_EQ(rankingTable(back.hill), rankingTable(hill));
+}
+
+TEST(HillReports, PageHoldsOneHeatmapCellPerPairAndFetchesNothing) {
+  Hill hill = threeWarriors();
+  hill.entrants[1].name = "<script>alert(1)</script>";
+  const std::string page = hillHtml(hill);
+  std::size_t cells = 0;
+  for (std::size_t at = page.find("<rect class=\"cell"); at != std::string::npos;
+       at = page.find("<rect class=\"cell", at + 1))
+    ++cells;
+  EXPECT_EQ(cells, hill.pairs.size());
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  for (const char* fetch : {" src=", "<link", "url(", "@import", "href=\"http"})
+    EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
+  // Unplayed pairs keep their cell, greyed.
+  hill.outcomes[0].reset();
+  const std::string partial = hillHtml(hill);
+  EXPECT_NE(partial.find("class=\"cell unplayed\""), std::string::npos);
+}
+
+TEST(HillReports, BenchPageHasACellPerPairAgainstTheSet) {
+  Hill hill;
+  hill.settings.ROUNDS = 1;
+  hill.bench = true;
+  hill.entrants = {{"a.red", "A", ""}, {"b.red", "B", ""}, {"s1.red", "S1", ""}, {"s2.red", "S2", ""}, {"s3.red", "S3", ""}};
+  hill.ranked = 2;
+  hill.pairs = schedule(5, 2, true);
+  hill.outcomes.assign(hill.pairs.size(), Outcome{1, 1, 0, 0});
+  const std::string page = hillHtml(hill);
+  std::size_t cells = 0;
+  for (std::size_t at = page.find("<rect class=\"cell"); at != std::string::npos;
+       at = page.find("<rect class=\"cell", at + 1))
+    ++cells;
+  EXPECT_EQ(cells, 6u);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// hill/hill.cpp - korvo-hill's run: options, warriors, the pool of matches,
+// and the reports; or the merge of partials into the reports.
+#include "hill/hill.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "hill/config.h"
+#include "hill/files.h"
+#include "hill/merge.h"
+#include "hill/progress.h"
+#include "hill/reports.h"
+#include "hill/runner.h"
+#include "hill/text.h"
+#include "korvo/korvo.h"
+#include "messages/messages.h"
+
+namespace korvo::hill {
+
+namespace {
+
+namespace text = msg::hill;
+
+std::atomic<bool> interrupted{false};
+
+extern "C" void onInterrupt(int) {
+  interrupted.store(true);
+  // A second Ctrl-C ends the process at once.
+  std::signal(SIGINT, SIG_DFL);
+}
+
+int refuse(int status, const std::string& message) {
+  std::fputs(text::errorLead, stderr);
+  std::fputs(message.c_str(), stderr);
+  std::fputs("\n", stderr);
+  return status;
+}
+
+struct Output {
+  const std::string* path;
+  std::string (*make)(const Hill&);
+};
+
+int writeOutputs(const Config& config, const Hill& hill) {
+  const Output outputs[] = {
+      {&config.csv, rankingCsv}, {&config.pairsCsv, pairsCsv}, {&config.json, hillJson}, {&config.html, hillHtml}};
+  int status = 0;
+  for (const Output& o : outputs) {
+    if (o.path->empty()) continue;
+    if (!writeWhole(*o.path, o.make(hill))) status = refuse(2, format(text::unwritable, o.path->c_str()));
+  }
+  std::fputs(rankingTable(hill).c_str(), stdout);
+  std::fflush(stdout);
+  return status;
+}
+
+// The *.red files directly in the folder, in name order; false when it cannot be read.
+bool setFiles(const std::string& folder, std::vector<std::string>& files) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return false;
+  std::vector<std::string> names;
+  for (const auto& entry : it) {
+    const std::string name = entry.path().filename().string();
+    std::error_code ignored;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".red") == 0 && entry.is_regular_file(ignored))
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) files.push_back((std::filesystem::path(folder) / name).string());
+  return true;
+}
+
+struct Field {
+  std::vector<Warrior> warriors;  // parallel to hill.entrants
+};
+
+// Assembles every file once; prints korvo's diagnostics. Returns 0, or the
+// status to end with.
+int assembleAll(const Config& config, const std::vector<std::string>& files, int& ranked, Hill& hill, Field& field) {
+  const int given = ranked;
+  int status = 0;
+  ranked = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Assembly assembly = assembleFile(files[i], hill.settings);
+    std::fputs(assembly.diagnostics.c_str(), stderr);
+    if (assembly.status == STATUS_ASSEMBLY && config.skipBad) {
+      std::fprintf(stderr, text::skipped, files[i].c_str());
+      continue;
+    }
+    if (assembly.status != STATUS_OK) {
+      if (status == 0 || status == STATUS_ASSEMBLY) status = assembly.status;
+      continue;
+    }
+    const Warrior& w = *assembly.warrior;
+    hill.entrants.push_back({files[i], w.name(), w.author()});
+    field.warriors.push_back(w);
+    if (static_cast<int>(i) < given) ++ranked;
+  }
+  return status;
+}
+
+void drawProgress(const ProgressState& state) {
+  std::fputs(progressLine(state).c_str(), stderr);
+  std::fflush(stderr);
+}
+
+int playHill(const Config& config) {
+  Hill hill;
+  hill.settings = config.settings;
+  if (Error e = checkSettings(hill.settings)) return refuse(e.status, oneLine(e.text));
+
+  std::vector<std::string> files = config.operands;
+  int ranked = static_cast<int>(files.size());
+  if (config.benchDir) {
+    std::vector<std::string> set;
+    if (!setFiles(*config.benchDir, set) || set.empty())
+      return refuse(2, format(text::emptySet, config.benchDir->c_str()));
+    files.insert(files.end(), set.begin(), set.end());
+  }
+  Field field;
+  if (const int status = assembleAll(config, files, ranked, hill, field); status != 0) return status;
+  hill.bench = config.benchDir.has_value();
+  hill.ranked = ranked;
+  if (hill.bench && ranked == 0) return refuse(2, text::noWarrior);
+  if (hill.bench && ranked == static_cast<int>(hill.entrants.size()))
+    return refuse(2, format(text::emptySet, config.benchDir->c_str()));
+  if (!hill.bench && ranked < 2) return refuse(2, text::tooFewWarriors);
+
+  if (hill.settings.fixedSeries == 0)
+    hill.seed = config.seed ? *config.seed : static_cast<int32_t>(std::time(nullptr) & 0x7fffffff);
+  hill.pairs = schedule(static_cast<int>(hill.entrants.size()), hill.ranked, hill.bench);
+  hill.outcomes.assign(hill.pairs.size(), std::nullopt);
+  hill.shard = config.shard;
+  hill.shards = config.shards;
+  std::vector<std::size_t> todo;
+  for (std::size_t p = 0; p < hill.pairs.size(); ++p)
+    if (inShard(p, hill.shard, hill.shards)) todo.push_back(p);
+
+  int threads = config.threads;
+  if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int workers = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(threads, todo.size())));
+  Settings play = hill.settings;
+  // Threads the pairs cannot use go to the rounds of each pair.
+  play.roundThreads = std::max(1, threads / workers);
+  std::vector<Match> matches(static_cast<std::size_t>(workers));
+  std::atomic<int64_t> roundsDone{0};
+
+  std::signal(SIGINT, onInterrupt);
+  auto playOne = [&](int worker, std::size_t p) {
+    Answer answer;
+    const Pair& pair = hill.pairs[p];
+    PlayOptions how;
+    if (hill.seed)
+      how.seed = pairSeed(*hill.seed, hill.entrants[static_cast<std::size_t>(pair.a)].file,
+                          hill.entrants[static_cast<std::size_t>(pair.b)].file);
+    how.stop = &interrupted;
+    how.roundsDone = &roundsDone;
+    const MatchResult r = matches[static_cast<std::size_t>(worker)].play(
+        {field.warriors[static_cast<std::size_t>(pair.a)], field.warriors[static_cast<std::size_t>(pair.b)]}, play,
+        how);
+    if (r.status != STATUS_OK) {
+      answer.status = r.status;
+      answer.error = oneLine(r.error);
+    } else if (!r.interrupted) {
+      answer.outcome = Outcome{r.roundsPlayed, r.wins(0), r.wins(1), r.ties(0)};
+    }
+    return answer;
+  };
+  const bool terminal = ::isatty(STDERR_FILENO) != 0;
+  const auto start = std::chrono::steady_clock::now();
+  bool drawn = false;
+  auto tick = [&](int64_t pairsDone) {
+    if (!terminal) return;
+    ProgressState state;
+    state.pairsDone = pairsDone;
+    state.pairsTotal = static_cast<int64_t>(todo.size());
+    state.roundsDone = roundsDone.load(std::memory_order_relaxed);
+    state.roundsTotal = state.pairsTotal * hill.settings.ROUNDS;
+    state.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    drawProgress(state);
+    drawn = true;
+  };
+  const RunReport report = runPairs(todo, workers, playOne, hill.outcomes, interrupted, tick);
+  std::signal(SIGINT, SIG_DFL);
+  if (drawn) std::fputs(text::progressClear, stderr);
+  if (report.status != 0) return refuse(report.status, report.error);
+  const int status = writeOutputs(config, hill);
+  return interrupted.load() ? EXIT_INTERRUPTED : status;
+}
+
+int mergeHill(const Config& config) {
+  Loaded merged = mergePartials(config.operands);
+  if (!merged.error.empty()) return refuse(2, merged.error);
+  return writeOutputs(config, merged.hill);
+}
+
+int run(int argc, char** argv) {
+  const Parsed parsed = parseCommandLine(argc, argv);
+  const Config& config = parsed.config;
+  if (!parsed.error.empty()) return refuse(2, parsed.error);
+  if (config.help) {
+    std::fputs(usageText().c_str(), stdout);
+    return 0;
+  }
+  if (config.version) {
+    std::printf(text::versionLine, version());
+    return 0;
+  }
+  if (const std::string problem = checkConfig(config); !problem.empty()) return refuse(2, problem);
+  for (const std::string* path : {&config.csv, &config.pairsCsv, &config.json, &config.html})
+    if (!path->empty() && !canWrite(*path)) return refuse(2, format(text::unwritable, path->c_str()));
+  return config.merge ? mergeHill(config) : playHill(config);
+}
+
+}  // namespace
+
+int runHill(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return refuse(STATUS_NO_MEMORY, text::noMemory);
+  }
+}
+
+}  // namespace korvo::hill

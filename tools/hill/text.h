@@ -1,0 +1,17 @@
+// hill/text.h - composing the hill's texts from the message table.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace korvo::hill {
+
+// snprintf into a string; the format is always a text of the message table.
+std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
+// korvo's messages start and end with line breaks; a one-line error has none.
+std::string oneLine(const std::string& text);
+// value / 10^decimals written with that many decimals ("-3.05").
+std::string fixedPoint(int64_t scaled, int decimals);
+// numerator / denominator rounded half up to hundredths; 0 when denominator is 0.
+int64_t hundredths(int64_t numerator, int64_t denominator);
+
+}  // namespace korvo::hill
