@@ -304,6 +304,35 @@ inline constexpr char macroListLine[] = "%s\n";
 // --- end of debugger texts ---
 }  // namespace korvo::msg::cdb
 
+namespace korvo::msg::view {
+// korvo-view's own texts; its option and assembly errors are korvo's.
+inline constexpr char help[] =
+    "korvo-view records one round of a battle and writes a page that replays it.\n\n"
+    "Usage:\n   korvo-view [korvo's options] [--round N] [--seed N] --output PAGE file1 [files ..]\n\n"
+    "  --output PAGE  the page to write (one HTML file that works offline)\n"
+    "  --round N      which of the rounds of -r to record [1]\n"
+    "  --seed N       take N in place of the time of day that seeds the placements\n"
+    "  --help         this text;  --version  the version\n\n"
+    "korvo's options -r -s -c -p -l -d -8 -x -S -f -F -= and -@ keep their meaning;\n"
+    "-o and -e are refused. The round's outcome and the page's path are printed.\n";
+inline constexpr char missingValue[] = "korvo-view: %s needs a value\n";
+inline constexpr char badNumber[] = "korvo-view: %s takes a number from %lld to %lld, not \"%s\"\n";
+inline constexpr char givenTwice[] = "korvo-view: %s is given twice\n";
+inline constexpr char noOutput[] = "korvo-view: no page to write: give --output PAGE\n";
+inline constexpr char sortRefused[] =
+    "korvo-view: -o is korvo's sort option and has no use here; the page is named by --output\n";
+inline constexpr char debuggerRefused[] = "korvo-view: -e is refused: a recorded round runs without the debugger\n";
+inline constexpr char roundBeyond[] = "korvo-view: round %lld is beyond the %d rounds of -r\n";
+inline constexpr char cannotWrite[] = "korvo-view: cannot write \"%s\": %s\n";
+// The round's outcome, then the page's path on a line of its own.
+inline constexpr int OUTCOME_LIMIT = 1024;
+inline constexpr char wins[] = "Round %lld: %s by %s wins after %lld cycles";
+inline constexpr char tie[] = "Round %lld: a tie, %d warriors alive after %lld cycles";
+inline constexpr char aloneSurvives[] = "Round %lld: %s by %s is alive after %lld cycles";
+inline constexpr char aloneDies[] = "Round %lld: %s by %s dies in cycle %lld";
+inline constexpr char pagePath[] = "%s\n";
+}  // namespace korvo::msg::view
+
 namespace korvo::msg::hill {
 inline constexpr char program[] = "korvo-hill";
 inline constexpr char versionLine[] = "korvo-hill %s\n";

@@ -17,6 +17,7 @@
 #include "messages/output.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
+#include "sim/record.h"
 #include "sim/semantics.h"
 
 namespace korvo::sim {
@@ -324,7 +325,42 @@ void runWatched() {
   runQuiet(false);
 }
 
-void playRound(int first, int64_t budget, bool codeValid) {
+// The recorded round: every turn through the recording handlers and reported
+// to the observer, to the round's last turn. Only played with debugMode 0.
+void runRecorded(RoundObserver& observer) {
+  observer.roundBegins();
+  TurnRecord record;
+  for (;;) {
+    Warrior* w = simState.currentWarrior;
+    const int32_t pc = engine.queue[w->queueHead];
+    if (++w->queueHead == engine.queueSize) w->queueHead = 0;
+    simState.currentPc = pc;
+    const int32_t processesBefore = w->processCount;
+    writeLog.count = 0;
+    const Outcome outcome = runHandler(recordingHandlers, pc, *w);
+    ++simState.instructionsExecuted;
+    if (outcome == OUTCOME_FATAL) fatalError();
+    const bool lost = outcome == OUTCOME_DIE;
+    if (lost) --w->processCount;
+    record.warrior = warriorIndex(w);
+    record.pc = pc;
+    record.writes = writeLog.count;
+    std::copy(writeLog.cells, writeLog.cells + writeLog.count, record.written);
+    record.outcome = outcome;
+    record.processAdded = w->processCount > processesBefore;
+    record.processCount = w->processCount;
+    observer.turnTaken(record);
+    if (lost && w->processCount <= 0) {
+      if (handleDeath()) return;
+      continue;
+    }
+    simState.previousWarrior = w;
+    simState.currentWarrior = w->nextAlive;
+    if (--simState.cyclesRemaining == 0) return;
+  }
+}
+
+void playRound(int first, int64_t budget, bool codeValid, RoundObserver* observer) {
   const int count = options.WARRIORS;
   const int32_t cs = options.CORESIZE;
   auto& ws = simState.warriors;
@@ -346,7 +382,9 @@ void playRound(int first, int64_t budget, bool codeValid) {
     loadWarrior(*w);
   }
   const bool quietRound = simState.debugMode == 0;
-  if (quietRound)
+  if (observer != nullptr && quietRound)
+    runRecorded(*observer);
+  else if (quietRound)
     runQuiet(codeValid);
   else
     runWatched();
@@ -419,7 +457,9 @@ void simulate() {
   for (int64_t round = 1; round <= options.ROUNDS; ++round) {
     if (simState.stop != nullptr && simState.stop->load(std::memory_order_relaxed)) break;
     simState.currentRound = int32_t(round);
-    playRound(first, budget, codeValid);
+    const bool recorded = round == recording.round && recording.observer != nullptr;
+    playRound(first, budget, codeValid, recorded ? recording.observer : nullptr);
+    if (recorded) break;
     first = (first + 1) % count;
     simState.roundsPlayed = int32_t(round);
     if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);

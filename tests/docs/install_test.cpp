@@ -28,6 +28,8 @@ bool hasSymbolTable(const std::string& dir, const std::string& file) {
 const char* const installedFiles[] = {
     "bin/korvo",
     "share/man/man1/korvo.1",
+    "bin/korvo-view",
+    "share/man/man1/korvo-view.1",
     "share/bash-completion/completions/korvo",
     "share/korvo/icws94.par",
     "share/korvo/icws88.par",
@@ -59,6 +61,13 @@ TEST(Install, InstalledProgramExamplesAndManualPageWork) {
                                         "share/korvo/imp.red share/korvo/dwarf.red");
   EXPECT_EQ(battle.status, 0);
   EXPECT_EQ(battle.output, "Imp by korvo examples scores 3\nDwarf by korvo examples scores 24\nResults: 0 7 3\n");
+
+  // korvo-view, installed beside it, records a round of the installed warriors.
+  EXPECT_EQ(readFile(prefix + "/share/man/man1/korvo-view.1"), readFile(sourceDir + "/docs/korvo-view.1"));
+  ShellResult view = runShell(prefix, "bin/korvo-view --seed 1 -c 50 --output page.html "
+                                      "share/korvo/imp.red share/korvo/imp.red");
+  EXPECT_EQ(view.status, 0);
+  EXPECT_EQ(view.output, "Round 1: a tie, 2 warriors alive after 50 cycles\npage.html\n");
   removeTree(prefix);
 }
 

@@ -1,0 +1,86 @@
+// sim/record.cpp - the handler table of recorded rounds: the same operand and
+// opcode templates as every lane, with each write to the core logged.
+#include "sim/record.h"
+
+#include <utility>
+
+#include "sim/handlers.h"
+#include "sim/semantics.h"
+
+namespace korvo::sim {
+
+Recording recording;
+WriteLog writeLog;
+
+namespace {
+
+using namespace semantics;
+
+KORVO_INLINE void logWrite(int32_t address) {
+  if (writeLog.count < TURN_WRITES) writeLog.cells[writeLog.count++] = address;
+}
+
+constexpr bool writesPointerCell(int mode) {
+  return mode == MODE_PREDECREMENT || mode == MODE_POSTINCREMENT || mode == MODE_A_PREDECREMENT ||
+         mode == MODE_A_POSTINCREMENT;
+}
+
+// Whether the opcode stored into its B target. A division that ends the
+// process by a zero divisor stores nothing unless it works on both numbers
+// (then the other half is stored).
+constexpr bool writesTarget(int op, int mod, Outcome outcome) {
+  switch (op) {
+    case OP_MOV: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DJN: case OP_LDP:
+      return true;
+    case OP_DIV: case OP_MOD:
+      return outcome != OUTCOME_DIE || mod == MOD_F || mod == MOD_I || mod == MOD_X;
+    default:
+      return false;
+  }
+}
+
+// compute's steps one by one, so the pointer cells and the target are known.
+template <int OP, int MOD, int AM, int BM>
+Step recordedStep(int32_t pc, Warrior& w) {
+  Instruction* core = engine.core;
+  const int32_t cs = engine.coreSize;
+  const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
+  if constexpr (writesPointerCell(AM)) logWrite(addCore(pc, av, cs));
+  const Operand a = evaluate<AM>(core, cs, pc, av, bv);
+  if constexpr (writesPointerCell(BM)) logWrite(addCore(pc, bv, cs));
+  const Operand b = evaluate<BM>(core, cs, pc, bv, bv);
+  const Effect e = perform<OP, MOD>(core, cs, a, b);
+  if (writesTarget(OP, MOD, e.outcome)) logWrite(b.ptr);
+  return deliver(w, pc, cs, e);
+}
+
+template <int CODE, int AM, int BM>
+constexpr Handler recordedHandlerFor() {
+  constexpr int op = CODE / 8, mod = CODE % 8;
+  if constexpr (mod == 7 || op > OP_JMP || AM > MODE_POSTINCREMENT || BM > MODE_POSTINCREMENT)
+    return &lanes::fatalCell;
+  else
+    return &recordedStep<op, bodyModifier(op, mod), AM, BM>;
+}
+
+template <int CODE, std::size_t... M>
+constexpr std::array<Handler, 64> recordedRow(std::index_sequence<M...>) {
+  return {recordedHandlerFor<CODE, int(M / 8), int(M % 8)>()...};
+}
+
+template <std::size_t... C>
+constexpr std::array<Handler, HANDLER_COUNT> recordedTable(std::index_sequence<C...>) {
+  std::array<std::array<Handler, 64>, 256> rows = {
+      recordedRow<int(C)>(std::make_index_sequence<64>{})...};
+  std::array<Handler, HANDLER_COUNT> table{};
+  for (std::size_t i = 0; i < HANDLER_COUNT; ++i)
+    table[indexOfCode(uint32_t(i / 64), uint32_t(i / 8 % 8), uint32_t(i % 8))] = rows[i / 64][i % 64];
+  return table;
+}
+
+}  // namespace
+
+constinit const std::array<Handler, HANDLER_COUNT> recordingHandlers =
+    recordedTable(std::make_index_sequence<256>{});
+
+}  // namespace korvo::sim

@@ -1,0 +1,158 @@
+// korvo-view's command line: its own words and errors, korvo's errors as
+// korvo gives them, and the page it writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "docs/shell.h"
+#include "view_fixture.h"
+
+namespace {
+
+using namespace korvo::docs;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+const std::string view = KORVO_VIEW_BINARY;
+const std::string korvo = KORVO_BINARY;
+const std::string examples = std::string(KORVO_SOURCE_DIR) + "/examples/";
+
+class ViewCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = makeScratchDir();
+    ASSERT_FALSE(dir.empty());
+    writeFile(dir + "/imp.red", readFile(examples + "imp.red"));
+    writeFile(dir + "/dwarf.red", readFile(examples + "dwarf.red"));
+    writeFile(dir + "/bad.red", ";name Bad\n;assert 1\nmov 0, 1\nmov (, 2\n");
+  }
+  void TearDown() override { removeTree(dir); }
+  ShellResult run(const std::string& args) { return runShell(dir, "'" + view + "' " + args); }
+  bool exists(const std::string& name) { return access((dir + "/" + name).c_str(), F_OK) == 0; }
+  std::string dir;
+};
+
+TEST_F(ViewCli, HelpAndVersionOnlyAlone) {
+  ShellResult version = run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output, "korvo-view 0.1\n");
+  ShellResult help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("korvo-view records one round", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("--output PAGE"), std::string::npos);
+  // With anything else they are words for korvo's parser, which knows neither.
+  ShellResult mixed = run("--version imp.red");
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.output.find("Unknown option \"--version\""), std::string::npos) << mixed.output;
+}
+
+// One line on standard error, status 2, and no page left behind.
+TEST_F(ViewCli, OwnErrorsAreOneLine) {
+  ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+  struct Case {
+    const char* args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"--round 2 --output p.html imp.red", "korvo-view: round 2 is beyond the 1 rounds of -r\n"},
+      {"-r 3 --round 4 --output p.html imp.red", "korvo-view: round 4 is beyond the 3 rounds of -r\n"},
+      {"-r 0 --output p.html imp.red", "korvo-view: round 1 is beyond the 0 rounds of -r\n"},
+      {"--round 0 --output p.html imp.red",
+       "korvo-view: --round takes a number from 1 to 2147483647, not \"0\"\n"},
+      {"--seed -1 --output p.html imp.red",
+       "korvo-view: --seed takes a number from 0 to 2147483647, not \"-1\"\n"},
+      {"--seed 2147483648 --output p.html imp.red",
+       "korvo-view: --seed takes a number from 0 to 2147483647, not \"2147483648\"\n"},
+      {"--output p.html imp.red --round", "korvo-view: --round needs a value\n"},
+      {"--output p.html --output q.html imp.red", "korvo-view: --output is given twice\n"},
+      {"imp.red", "korvo-view: no page to write: give --output PAGE\n"},
+      {"-o --output p.html imp.red",
+       "korvo-view: -o is korvo's sort option and has no use here; the page is named by --output\n"},
+      {"-e --output p.html imp.red",
+       "korvo-view: -e is refused: a recorded round runs without the debugger\n"},
+      {"--output folder imp.red", "korvo-view: cannot write \"folder\": Is a directory\n"},
+      {"--output no/such/p.html imp.red",
+       "korvo-view: cannot write \"no/such/p.html\": No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ShellResult r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.output, c.error);
+    EXPECT_FALSE(exists("p.html"));
+  }
+}
+
+// korvo's option and assembly errors: its texts, its statuses (-Q included).
+TEST_F(ViewCli, KorvosErrorsAsKorvoGivesThem) {
+  const char* cases[] = {
+      "-z imp.red",        "-r x imp.red",     "-s 0 imp.red",         "missing.red",
+      "bad.red imp.red",   "",                 "-d 5 -l 10 imp.red",   "-f -F 200 imp.red dwarf.red",
+      "-Q 1 -z imp.red",   "-Q 2 bad.red",     "-s 1 dwarf.red",       "-@ nothing imp.red",
+  };
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    ShellResult want = runShell(dir, "'" + korvo + "' -b " + args);
+    ShellResult got = run("--output p.html -b " + std::string(args));
+    ASSERT_NE(want.status, 0);
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.output, want.output);
+    EXPECT_FALSE(exists("p.html"));
+  }
+}
+
+TEST_F(ViewCli, WritesOneSelfContainedPage) {
+  writeFile(dir + "/odd.red", ";name </script><script>alert(1)</script>\n;author \"Q\" \\ \xff\n;assert 1\nspl 0\nmov 0, 1\n");
+  ShellResult r = run("--seed 3 -c 500 --output p.html odd.red dwarf.red");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const size_t lineEnd = r.output.find('\n');
+  ASSERT_NE(lineEnd, std::string::npos);
+  EXPECT_EQ(r.output.rfind("Round 1: ", 0), 0u) << r.output;
+  EXPECT_EQ(r.output.substr(lineEnd + 1), "p.html\n");
+  const std::string page = readFile(dir + "/p.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  // Nothing is fetched: no source or link attributes, no addresses.
+  for (const char* word : {"src=", "href=", "http:", "https:", "@style@", "@header@", "@data@", "@script@"})
+    EXPECT_EQ(page.find(word), std::string::npos) << word;
+  // A name cannot close the script that holds it; odd bytes are replaced.
+  EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
+  EXPECT_NE(page.find("\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"), std::string::npos);
+  EXPECT_NE(page.find("\\\"Q\\\" \\\\ \\ufffd"), std::string::npos);
+  // The same seed makes the same page.
+  ASSERT_EQ(run("--seed 3 -c 500 --output q.html odd.red dwarf.red").status, 0);
+  EXPECT_TRUE(readFile(dir + "/q.html") == page);
+}
+
+// A round too long for the memory there is ends as korvo ends then, and
+// leaves no page.
+TEST_F(ViewCli, RoundBeyondMemoryEndsAsKorvoDoes) {
+  if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  ShellResult limited =
+      runShell(dir, "ulimit -v 400000; '" + view + "' --seed 1 -c 100000000 --output p.html imp.red imp.red");
+  EXPECT_EQ(limited.status, 254);
+  EXPECT_EQ(limited.output, "Out of memory\n");
+  EXPECT_FALSE(exists("p.html"));
+}
+
+// A full round of two hill warriors that tie after every cycle stays small.
+TEST_F(ViewCli, FullRoundPageIsSmall) {
+  if (!view_test::haveHill()) GTEST_SKIP() << "the shared warriors are not at " << view_test::hill;
+  ShellResult r = run("--seed 5 --output p.html '" + view_test::hill + "coke.red' '" + view_test::hill +
+                      "blanket.red'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "Round 1: a tie, 2 warriors alive after 80000 cycles\np.html\n");
+  EXPECT_LT(readFile(dir + "/p.html").size(), 10u * 1000 * 1000);
+}
+
+}  // namespace

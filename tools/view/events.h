@@ -1,0 +1,124 @@
+// view/events.h - a recorded round as a stream of bytes, and its replay.
+//
+// The stream starts with every warrior's load (position, start, code), then
+// holds one entry per turn: a head byte (cells written, process added or
+// lost, whether the executed address is the expected one), the executed
+// address as a difference from that warrior's last one plus one, and every
+// written cell as its distance from the executed address and its new
+// contents. Numbers are variable-length (7 bits a byte, low bits first),
+// signed ones zigzagged, and core numbers are sent as the signed offsets a
+// listing shows, so most take one byte.
+//
+// Whose turn it is follows from the stream alone: the warriors take turns in
+// their circle from the first one, and one that loses its last process leaves
+// it. A cycle is complete when every warrior alive at its start has had its
+// turn. The page decodes the same stream the same way (page/view.js).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/core.h"
+#include "sim/record.h"
+
+namespace korvo::view {
+
+// Turn head bits; the low three count the written cells.
+inline constexpr uint8_t HEAD_WRITES = 0x07;
+inline constexpr uint8_t HEAD_ADDED = 0x08;
+inline constexpr uint8_t HEAD_LOST = 0x10;
+inline constexpr uint8_t HEAD_JUMPED = 0x20;
+inline constexpr int MAX_WRITES = HEAD_WRITES;
+static_assert(sim::TURN_WRITES >= MAX_WRITES);
+
+// Mode byte of an encoded cell: A mode, B mode, and the flags byte (bit 6 when
+// it is 1, bit 7 and a byte of its own for any other nonzero value).
+inline constexpr uint8_t CELL_FLAG_MARK = 0x40;
+inline constexpr uint8_t CELL_FLAG_BYTE = 0x80;
+
+struct WarriorLoad {
+  int32_t position = 0;
+  int32_t start = 0;
+  std::vector<sim::Instruction> code;
+};
+
+// What a replay needs besides the stream.
+struct StreamInfo {
+  int32_t coreSize = 0;
+  int32_t warriors = 0;
+  int32_t first = 0;  // whose turn is first
+  sim::Instruction fill{};
+  int64_t turns = 0;
+  int64_t cycles = 0;  // the last one may be incomplete
+};
+
+// Records the round simulate plays; reads simState and the options at
+// roundBegins.
+class Encoder : public sim::RoundObserver {
+ public:
+  void roundBegins() override;
+  void turnTaken(const sim::TurnRecord& turn) override;
+
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  StreamInfo info() const;
+  int64_t cyclesCompleted() const { return cycles_; }
+  // Per warrior: the cycle it lost its last process in, or -1.
+  const std::vector<int64_t>& deaths() const { return deaths_; }
+
+ private:
+  void putCell(const sim::Instruction& cell);
+  void putUnsigned(uint64_t v);
+  void putSigned(int64_t v);
+  int32_t offset(int32_t value) const;  // as a listing shows it
+
+  std::vector<uint8_t> bytes_;
+  StreamInfo info_;
+  std::vector<int32_t> nextPc_;
+  std::vector<int64_t> deaths_;
+  int32_t alive_ = 0, pending_ = 0;
+  bool midCycle_ = false;
+  int64_t turns_ = 0, cycles_ = 0;
+};
+
+// The replayed state after some whole number of cycles.
+struct ReplayState {
+  std::vector<sim::Instruction> core;
+  std::vector<int8_t> owner;        // -1: never written
+  std::vector<int32_t> writtenIn;   // cycle of the last write (0: the load)
+  std::vector<int32_t> processes;   // per warrior
+  std::vector<int32_t> nextPc;      // per warrior: the address that needs no difference
+  std::vector<int32_t> circle;      // live warriors in turn order
+  int32_t current = 0;              // whose turn is next: an index into circle
+  int32_t pending = 0;              // turns left in the current cycle
+  int64_t cycle = 0, turn = 0;
+  std::size_t offset = 0;           // into the stream
+};
+
+class Replay {
+ public:
+  // False when the stream does not decode to info.turns turns.
+  // The stream is kept by reference and must outlive the replay.
+  bool load(const StreamInfo& info, const std::vector<uint8_t>& bytes);
+  const std::vector<WarriorLoad>& loads() const { return loads_; }
+  // The state after `cycle` cycles (clamped to the round).
+  const ReplayState& seek(int64_t cycle);
+  // Cells executed during the last cycle replayed (empty at cycle 0).
+  const std::vector<int32_t>& executing() const { return executing_; }
+
+ private:
+  bool advanceCycle(ReplayState& s, std::vector<int32_t>* executed) const;
+  bool readUnsigned(std::size_t& at, uint64_t& v) const;
+  bool readSigned(std::size_t& at, int64_t& v) const;
+  bool readCell(std::size_t& at, sim::Instruction& cell) const;
+  int32_t reduce(int64_t v) const;
+
+  StreamInfo info_;
+  std::vector<WarriorLoad> loads_;
+  const std::vector<uint8_t>* bytes_ = nullptr;
+  std::vector<ReplayState> keyframes_;
+  int64_t keyframeEvery_ = 1;
+  ReplayState state_;
+  std::vector<int32_t> executing_;
+};
+
+}  // namespace korvo::view

@@ -1,0 +1,178 @@
+// view/main.cpp - korvo-view: korvo's options and warriors, one round
+// recorded, one page written.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "asm/assemble.h"
+#include "driver/console.h"
+#include "driver/options.h"
+#include "driver/results.h"
+#include "driver/run.h"
+#include "messages/messages.h"
+#include "sim/simulate.h"
+#include "view/page.h"
+#include "view/recorder.h"
+
+namespace {
+
+using namespace korvo;
+
+int refuse(const char* text) {
+  std::fputs(text, stderr);
+  return driver::EXIT_OPTIONS;
+}
+
+// Our own words: taken out before korvo's parser sees the rest.
+struct ViewArguments {
+  std::string output;
+  bool haveOutput = false;
+  int64_t round = 1;
+  bool haveRound = false;
+  int64_t seed = -1;
+  bool haveSeed = false;
+  std::vector<char*> korvoArgs;
+};
+
+bool readCount(const char* text, int64_t min, int64_t& value) {
+  const std::size_t n = std::strlen(text);
+  if (n == 0 || n > 10 || std::strspn(text, "0123456789") != n) return false;
+  value = std::stoll(text);
+  return value >= min && value <= 2147483647;
+}
+
+int splitArguments(int argc, char** argv, ViewArguments& args) {
+  args.korvoArgs.push_back(argv[0]);
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word != "--output" && word != "--round" && word != "--seed") {
+      args.korvoArgs.push_back(argv[i]);
+      continue;
+    }
+    char text[600];
+    if (i + 1 == argc) {
+      std::snprintf(text, sizeof text, msg::view::missingValue, word.c_str());
+      return refuse(text);
+    }
+    const char* value = argv[++i];
+    bool& given = word == "--output" ? args.haveOutput : word == "--round" ? args.haveRound : args.haveSeed;
+    if (given) {
+      std::snprintf(text, sizeof text, msg::view::givenTwice, word.c_str());
+      return refuse(text);
+    }
+    given = true;
+    if (word == "--output") {
+      args.output = value;
+      if (args.output.empty()) {
+        std::snprintf(text, sizeof text, msg::view::missingValue, word.c_str());
+        return refuse(text);
+      }
+      continue;
+    }
+    const int64_t min = word == "--round" ? 1 : 0;
+    int64_t& target = word == "--round" ? args.round : args.seed;
+    if (!readCount(value, min, target)) {
+      std::snprintf(text, sizeof text, msg::view::badNumber, word.c_str(), static_cast<long long>(min),
+                    2147483647LL, std::string(value).substr(0, 40).c_str());
+      return refuse(text);
+    }
+  }
+  return 0;
+}
+
+int run(int argc, char** argv) {
+  switch (driver::soleArgument(argc, argv)) {
+    case driver::SOLE_HELP:
+      std::fputs(msg::view::help, stdout);
+      return 0;
+    case driver::SOLE_VERSION:
+      driver::printVersion("korvo-view");
+      return 0;
+    default:
+      break;
+  }
+  ViewArguments args;
+  if (const int status = splitArguments(argc, argv, args); status != 0) return status;
+  args.korvoArgs.push_back(nullptr);
+  // As korvo: a -Q read before the error still chooses the status.
+  if (const int status = driver::parseOptions(int(args.korvoArgs.size()) - 1, args.korvoArgs.data());
+      status != 0) {
+    std::fflush(nullptr);
+    return driver::options.queryValue >= 0 ? driver::queryStatus() : status;
+  }
+  const driver::Options& o = driver::options;
+  if (o.sortOutput != 0) return refuse(msg::view::sortRefused);
+  if (o.enterDebugger != 0) return refuse(msg::view::debuggerRefused);
+  if (!args.haveOutput) return refuse(msg::view::noOutput);
+  if (args.round > o.ROUNDS) {
+    char text[200];
+    std::snprintf(text, sizeof text, msg::view::roundBeyond, static_cast<long long>(args.round), o.ROUNDS);
+    return refuse(text);
+  }
+  // Refused before the round is played, not after.
+  std::FILE* page = std::fopen(args.output.c_str(), "wb");
+  if (page == nullptr) {
+    const std::string reason = std::strerror(errno);
+    std::fprintf(stderr, msg::view::cannotWrite, args.output.c_str(), reason.c_str());
+    return driver::EXIT_OPTIONS;
+  }
+
+  driver::resetState();
+  for (int i = 0; i < o.WARRIORS && driver::runStatus == 0; ++i)
+    driver::runStatus = assembler::assembleFile(sim::simState.warriors[i].sourceName.c_str(), i);
+  if (driver::runStatus == 0 && o.WARRIORS == 1 && sim::simState.warriors[0].codeLength > o.CORESIZE) {
+    std::fputs(msg::driver::coreTooSmall, stderr);
+    driver::runStatus = driver::EXIT_OPTIONS;
+  }
+  if (driver::runStatus != 0) {
+    std::fclose(page);
+    std::remove(args.output.c_str());
+    driver::finish(driver::runStatus);
+  }
+
+  sim::simState.seedGiven = args.haveSeed;
+  sim::simState.givenSeed = int32_t(args.seed);
+  view::Encoder encoder;
+  view::PageInput input;
+  std::string text;
+  try {
+    view::playRecorded(args.round, encoder);
+    input = view::pageInput(args.round, encoder);
+    text = view::buildPage(input);
+  } catch (...) {
+    // No half page is left behind.
+    std::fclose(page);
+    std::remove(args.output.c_str());
+    throw;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), page) == text.size();
+  const int writeError = errno;
+  if (std::fclose(page) != 0 || !written) {
+    const std::string reason = std::strerror(written ? errno : writeError);
+    std::fprintf(stderr, msg::view::cannotWrite, args.output.c_str(), reason.c_str());
+    return driver::EXIT_OPTIONS;
+  }
+  std::printf("%s\n", input.outcome.c_str());
+  std::printf(msg::view::pagePath, args.output.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A long round of many warriors makes a long stream; running out of room
+  // for it ends as korvo ends when memory runs out.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs(korvo::msg::sim::outOfMemory, stderr);
+    return korvo::driver::EXIT_NO_MEMORY;
+  } catch (const std::length_error&) {
+    std::fputs(korvo::msg::sim::outOfMemory, stderr);
+    return korvo::driver::EXIT_NO_MEMORY;
+  }
+}
