@@ -46,10 +46,10 @@ Step recordedStep(int32_t pc, Warrior& w) {
   const int32_t cs = engine.coreSize;
   const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
   if constexpr (writesPointerCell(AM)) logWrite(addCore(pc, av, cs));
-  const Operand a = evaluate<AM>(core, cs, pc, av, bv);
+  const Operand a = evaluate<AM>(core, cs, pc, av, av, bv);
   if constexpr (writesPointerCell(BM)) logWrite(addCore(pc, bv, cs));
-  const Operand b = evaluate<BM>(core, cs, pc, bv, bv);
-  const Effect e = perform<OP, MOD>(core, cs, a, b);
+  const Operand b = evaluate<BM>(core, cs, pc, bv, av, bv);
+  const Effect e = perform<OP, MOD>(core, cs, w, a, b);
   if (writesTarget(OP, MOD, e.outcome)) logWrite(b.ptr);
   return deliver(w, pc, cs, e);
 }
@@ -57,10 +57,10 @@ Step recordedStep(int32_t pc, Warrior& w) {
 template <int CODE, int AM, int BM>
 constexpr Handler recordedHandlerFor() {
   constexpr int op = CODE / 8, mod = CODE % 8;
-  if constexpr (mod == 7 || op > OP_JMP || AM > MODE_POSTINCREMENT || BM > MODE_POSTINCREMENT)
+  if constexpr (!executable(CODE))
     return &lanes::fatalCell;
   else
-    return &recordedStep<op, bodyModifier(op, mod), AM, BM>;
+    return &recordedStep<bodyOpcode(op), bodyModifier(op, mod), AM, BM>;
 }
 
 template <int CODE, std::size_t... M>
