@@ -81,6 +81,11 @@ inline constexpr int COMMAND_KEEPS_READING = -1;
 int runCommand(const char* link);
 std::FILE* screenStream();  // cdbState.output or standard output
 std::FILE* inputStream();   // cdbState.input or standard input
+// True when commands are typed at a terminal (standard input and output, and
+// a build with libedit): then editLine reads them, with editing and history.
+bool lineEditorActive();
+// One typed line, with its line end; false at the end of input.
+bool editLine(const char* prompt, std::string& line);
 
 // Ranges and positions.
 bool readRange(const char* text);          // false: bad, CommandRange unchanged

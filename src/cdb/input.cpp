@@ -82,20 +82,30 @@ void readLine(const char* prompt) {
   st.loopCount = 0;
   std::memset(st.loopStack, 0, sizeof st.loopStack);
   cdbState.passStart[0] = cdbState.linkSerial;
-  cdbPrint(prompt, true);
-  std::fflush(screenStream());
-
-  char piece[CHAIN_SIZE];
   int length = 0;
   bool gotAny = false;
-  while (std::fgets(piece, sizeof piece, inputStream()) != nullptr) {
-    gotAny = true;
-    if (st.logFile != nullptr) copyToLog(piece);
-    const int n = static_cast<int>(std::strlen(piece));
-    const int take = n < CHAIN_LIMIT - length ? n : CHAIN_LIMIT - length;
-    std::memcpy(st.chain + length, piece, take);
-    length += take;
-    if (n > 0 && piece[n - 1] == '\n') break;
+  if (lineEditorActive()) {
+    // The editor shows the prompt itself; the log still gets it.
+    if (st.logFile != nullptr) writeLog(prompt);
+    std::fflush(screenStream());
+    std::string typed;
+    gotAny = editLine(prompt, typed);
+    if (gotAny && st.logFile != nullptr) copyToLog(typed.c_str());
+    length = typed.size() < CHAIN_LIMIT ? static_cast<int>(typed.size()) : CHAIN_LIMIT;
+    std::memcpy(st.chain, typed.data(), length);
+  } else {
+    cdbPrint(prompt, true);
+    std::fflush(screenStream());
+    char piece[CHAIN_SIZE];
+    while (std::fgets(piece, sizeof piece, inputStream()) != nullptr) {
+      gotAny = true;
+      if (st.logFile != nullptr) copyToLog(piece);
+      const int n = static_cast<int>(std::strlen(piece));
+      const int take = n < CHAIN_LIMIT - length ? n : CHAIN_LIMIT - length;
+      std::memcpy(st.chain + length, piece, take);
+      length += take;
+      if (n > 0 && piece[n - 1] == '\n') break;
+    }
   }
   st.chain[length] = '\0';
   if (!gotAny) {

@@ -285,6 +285,8 @@ inline constexpr char openingLogfile[] = "Opening logfile\n";
 inline constexpr char unknownCommand[] = "Unknown command \"%s\"\n";
 inline constexpr char writeError[] = "Write error - disk full?\n";
 inline constexpr char pagePrompt[] = " RET for more, q to quit, a for all ";
+// The commands typed at a terminal, kept in the home folder across sessions.
+inline constexpr char historyFile[] = ".korvo_history";
 inline constexpr char pageQuit[] = "\n";
 // Command input, chains, loops and macros.
 inline constexpr char eofReading[] = "EOF reading command input\n";
