@@ -419,3 +419,15 @@ inline constexpr char htmlSettings[] =
     "%d rounds, core %d, cycles %d, processes %d, length %d, distance %d%s%s";
 // --- end of hill texts ---
 }  // namespace korvo::msg::hill
+
+namespace korvo::msg::capi {
+// What the C interface refuses before korvo itself sees the call.
+inline constexpr char unknownSetting[] = "Unknown setting \"%s\"\n";
+inline constexpr char unknownField[] = "Unknown setting field %d\n";
+inline constexpr char warriorsOutOfRange[] = "Warriors must be in the range 0 - %d\n";
+inline constexpr char seedOutOfRange[] = "Seed must be in the range %ld - %ld\n";
+inline constexpr char badWarriorList[] = "Bad list of %d warriors\n";
+inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
+inline constexpr char internalError[] = "Internal error: %s\n";
+// --- end of C interface texts ---
+}  // namespace korvo::msg::capi

@@ -54,7 +54,7 @@ class Reader {
   bool read(std::FILE* source) {
     std::string token;
     while (driver::nextToken(source, token) != 0) {
-      bool ok;
+      bool ok = true;
       if (token.size() > 2 && token[0] == '-' && token[1] == '-')
         ok = longOption(source, token);
       else if (token.size() > 1 && token[0] == '-')
@@ -62,7 +62,7 @@ class Reader {
       else if (token == "-")
         ok = fail(text::standardInputWarrior);
       else
-        ok = (config_.operands.push_back(token), true);
+        config_.operands.push_back(token);
       if (!ok) return false;
     }
     return true;
@@ -82,8 +82,10 @@ class Reader {
   }
 
   bool longOption(std::FILE* source, const std::string& name) {
-    if (name == "--merge") return (config_.merge = true);
-    if (name == "--skip-bad") return (config_.skipBad = true);
+    if (name == "--merge" || name == "--skip-bad") {
+      (name == "--merge" ? config_.merge : config_.skipBad) = true;
+      return true;
+    }
     if (name == "--help" || name == "--version") return fail(format(text::soleArgument, name.c_str()));
     std::string* target = name == "--csv"         ? &config_.csv
                           : name == "--json"      ? &config_.json

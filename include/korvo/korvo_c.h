@@ -1,0 +1,156 @@
+/* korvo/korvo_c.h - korvo as a C library (libkorvo.so): assemble warriors once,
+ * play many matches with them, from any language that can call C.
+ *
+ * Three kinds of opaque handle: settings (the run parameters), an assembled
+ * warrior and a match (a reusable player that keeps its cores between plays).
+ * There is no global state. Different handles may be used on different threads
+ * at the same time; one handle is used by one thread at a time, except that an
+ * assembled warrior may be read and played by any number of threads at once.
+ *
+ * Calls that can fail return a status (KORVO_OK or another KORVO_ value).
+ * Those that change a handle (setting, checking, assembling, playing) leave
+ * korvo's own text for the failure in it, read with its _error function.
+ * Texts stay valid until the handle is changed or destroyed. Every text
+ * function takes an optional length pointer, since warriors' texts may hold
+ * NUL bytes. A NULL handle is never dereferenced.
+ */
+#ifndef KORVO_KORVO_C_H
+#define KORVO_KORVO_C_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define KORVO_API __attribute__((visibility("default")))
+#else
+#define KORVO_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Statuses: the first five are the exit statuses of the korvo program. */
+enum {
+  KORVO_OK = 0,
+  KORVO_SETTINGS = 2,   /* settings refused as korvo refuses its options */
+  KORVO_ASSEMBLY = 3,   /* a warrior did not assemble */
+  KORVO_FATAL = -1,     /* an internal error */
+  KORVO_NO_MEMORY = -2, /* "Out of memory" */
+  KORVO_MISUSE = 64     /* a call this interface refuses (NULL handle, bad index ...) */
+};
+
+#define KORVO_WARRIOR_LIMIT 36
+#define KORVO_COUNTERS 72 /* per warrior, see korvo_match_counters */
+
+/* The settings, by field. The names (korvo_field_name) are accepted by
+ * korvo_settings_set_named in any case. */
+typedef enum korvo_field {
+  KORVO_ROUNDS,         /* "rounds", -r */
+  KORVO_CORESIZE,       /* "coresize", -s */
+  KORVO_MAXCYCLES,      /* "maxcycles", -c */
+  KORVO_MAXPROCESSES,   /* "maxprocesses", -p */
+  KORVO_MAXLENGTH,      /* "maxlength", -l */
+  KORVO_MINDISTANCE,    /* "mindistance", -d; 0: not given */
+  KORVO_PSPACESIZE,     /* "pspacesize", -S; 0: not given */
+  KORVO_ICWS88,         /* "icws88", -8; 0 or 1 */
+  KORVO_EXTENDED,       /* "extended", -x; 0 or 1 */
+  KORVO_FIXED_SERIES,   /* "fixedseries", -f; 0 or 1 */
+  KORVO_FIXED_POSITION, /* "fixedposition", -F; 0: not given */
+  KORVO_THREADS,        /* "threads", -j: threads for the rounds of one match; 0 = all */
+  KORVO_WARRIORS,       /* "warriors": how many warriors the match holds (assembly sees it) */
+  KORVO_FIELDS
+} korvo_field;
+
+/* "0.1": the project's version. */
+KORVO_API const char* korvo_version(void);
+
+/* The field's name, or NULL for a value that is no field. */
+KORVO_API const char* korvo_field_name(int field);
+/* The field of that name (any case), or -1. */
+KORVO_API int korvo_field_by_name(const char* name);
+
+/* ---- Settings ---------------------------------------------------------- */
+
+typedef struct korvo_settings korvo_settings;
+
+/* korvo's defaults (one round of two warriors, one thread). NULL when out of memory. */
+KORVO_API korvo_settings* korvo_settings_create(void);
+KORVO_API void korvo_settings_destroy(korvo_settings* settings);
+/* Stores a value; a value no 32-bit option can hold is refused as korvo refuses
+ * it on its command line. Ranges and cross-checks are korvo_settings_check's. */
+KORVO_API int korvo_settings_set(korvo_settings* settings, int field, int64_t value);
+KORVO_API int korvo_settings_set_named(korvo_settings* settings, const char* name, int64_t value);
+/* The value as stored (0 for a field not given). */
+KORVO_API int korvo_settings_get(const korvo_settings* settings, int field, int64_t* value);
+/* korvo's range checks and cross-checks, in korvo's order. */
+KORVO_API int korvo_settings_check(korvo_settings* settings);
+KORVO_API const char* korvo_settings_error(const korvo_settings* settings, size_t* length);
+
+/* ---- Warriors ---------------------------------------------------------- */
+
+typedef struct korvo_warrior korvo_warrior;
+
+/* Assemble for these settings (NULL: the defaults). A handle comes back even
+ * when assembly fails: korvo_warrior_status tells, korvo_warrior_error holds
+ * the text. NULL only when out of memory. source_name only names the text in
+ * diagnostics; NULL or "" reads as standard input. */
+KORVO_API korvo_warrior* korvo_assemble_text(const korvo_settings* settings, const char* text,
+                                             size_t length, const char* source_name);
+KORVO_API korvo_warrior* korvo_assemble_file(const korvo_settings* settings, const char* path);
+KORVO_API void korvo_warrior_destroy(korvo_warrior* warrior);
+
+KORVO_API int korvo_warrior_status(const korvo_warrior* warrior);
+/* "" after a successful assembly; else the settings error or everything korvo
+ * printed while assembling. */
+KORVO_API const char* korvo_warrior_error(const korvo_warrior* warrior, size_t* length);
+/* Everything korvo printed while assembling (warnings, or errors and summary). */
+KORVO_API const char* korvo_warrior_diagnostics(const korvo_warrior* warrior, size_t* length);
+/* For a warrior that did not assemble the next three are "" and the length -1. */
+KORVO_API const char* korvo_warrior_name(const korvo_warrior* warrior, size_t* length);
+KORVO_API const char* korvo_warrior_author(const korvo_warrior* warrior, size_t* length);
+/* What korvo prints for it without -b: program line, listing, blank line. */
+KORVO_API const char* korvo_warrior_listing(const korvo_warrior* warrior, size_t* length);
+KORVO_API int32_t korvo_warrior_length(const korvo_warrior* warrior);
+
+/* ---- Matches ----------------------------------------------------------- */
+
+typedef struct korvo_match korvo_match;
+
+/* NULL when out of memory. */
+KORVO_API korvo_match* korvo_match_create(void);
+KORVO_API void korvo_match_destroy(korvo_match* match);
+
+/* Plays the rounds of the settings with count warriors, the first being
+ * korvo's first file. The settings' warriors field is taken as count. Every
+ * warrior must have assembled for the same run parameters. seed (NULL: the
+ * time of day, as korvo) takes the place of the time of day that seeds the
+ * placement series; it must fit in 32 bits. The result of the last play is
+ * kept in the match until the next. */
+KORVO_API int korvo_match_play(korvo_match* match, const korvo_settings* settings,
+                               const korvo_warrior* const* warriors, int32_t count,
+                               const int64_t* seed);
+KORVO_API const char* korvo_match_error(const korvo_match* match, size_t* length);
+
+/* Of the last successful play (0 before one). */
+KORVO_API int32_t korvo_match_warriors(const korvo_match* match);
+KORVO_API int32_t korvo_match_rounds_played(const korvo_match* match);
+/* korvo's counters of one warrior (0-based, in the order given): [k] for
+ * k < warriors is the rounds it survived with k + 1 warriors alive at the end
+ * ([0] = wins); [warriors + n - 2] the rounds it died in with n warriors alive
+ * before it died; the rest are 0. */
+KORVO_API int korvo_match_counters(const korvo_match* match, int32_t warrior,
+                                   int32_t counters[KORVO_COUNTERS]);
+/* Wins, losses (rounds it died in) and ties (rounds it survived with others);
+ * any pointer may be NULL. */
+KORVO_API int korvo_match_outcome(const korvo_match* match, int32_t warrior, int32_t* wins,
+                                  int32_t* losses, int32_t* ties);
+/* The lines korvo -k prints for this result, without their newlines. */
+KORVO_API int32_t korvo_match_koth_line_count(const korvo_match* match);
+KORVO_API const char* korvo_match_koth_line(const korvo_match* match, int32_t line, size_t* length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KORVO_KORVO_C_H */

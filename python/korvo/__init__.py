@@ -1,0 +1,357 @@
+"""korvo from Python: assemble Core War warriors once, battle them many times.
+
+    >>> import korvo
+    >>> imp = korvo.assemble("examples/imp.red")
+    >>> dwarf = korvo.assemble("examples/dwarf.red")
+    >>> result = korvo.battle([imp, dwarf], rounds=10, fixed_series=True)
+    >>> result.wins, result.losses, result.ties
+    ((0, 7), (7, 0), (3, 3))
+    >>> result.koth_lines
+    ['0 3', '7 3']
+
+Battles run in korvo's C library (libkorvo.so) with Python's global lock
+released, so battles handed to a concurrent.futures.ThreadPoolExecutor use
+every core. A Warrior may be shared by any number of threads.
+
+The settings are korvo's run parameters, named as its usage screen and
+warriors' predefined constants name them, in lower case: rounds, coresize,
+maxcycles, maxprocesses, maxlength, mindistance, pspacesize, icws88 and
+extended (the extended dialect, korvo's -x). They are checked by korvo's own
+rules; a refused value raises ValueError with korvo's message.
+"""
+
+import dataclasses
+import os
+import threading
+import ctypes
+
+from . import _native
+
+_lib, library_path = _native.load()
+
+__version__ = _lib.korvo_version().decode()
+
+__all__ = ["assemble", "battle", "Warrior", "BattleResult", "Error", "AssemblyError",
+           "SETTINGS", "library_path", "__version__"]
+
+# The settings a caller names; the C library knows a few more by name
+# (warriors, fixedseries, fixedposition, threads) that battle() fills in itself.
+SETTINGS = ("rounds", "coresize", "maxcycles", "maxprocesses", "maxlength", "mindistance",
+            "pspacesize", "icws88", "extended")
+
+
+class Error(Exception):
+    """A failure korvo reports that is neither a refused setting nor a warrior
+    that did not assemble. `status` is korvo's status for it."""
+
+    def __init__(self, message, status):
+        super().__init__(message)
+        self.status = status
+
+
+class AssemblyError(Error):
+    """A warrior did not assemble. `diagnostics` holds everything korvo prints
+    while assembling it: the errors, warnings and the summary."""
+
+    def __init__(self, diagnostics, status=_native.ASSEMBLY):
+        super().__init__(diagnostics.strip("\n"), status)
+        self.diagnostics = diagnostics
+
+
+def _fail(status, message):
+    if status == _native.SETTINGS:
+        raise ValueError(message.strip("\n"))
+    if status == _native.ASSEMBLY:
+        raise AssemblyError(message, status)
+    if status == _native.NO_MEMORY:
+        raise MemoryError(message.strip("\n"))
+    raise Error(message.strip("\n"), status)
+
+
+class _Handle:
+    """Owns one C handle; destroyed when the last Python reference goes."""
+
+    __slots__ = ("pointer", "_destroy")
+
+    def __init__(self, pointer, destroy):
+        if not pointer:
+            raise MemoryError("Out of memory")
+        self.pointer = pointer
+        self._destroy = destroy
+
+    def __del__(self):
+        self._destroy(self.pointer)
+
+
+def _field_names():
+    names = []
+    while True:
+        name = _lib.korvo_field_name(len(names))
+        if name is None:
+            return tuple(name.decode() for name in names)
+        names.append(name)
+
+
+_FIELDS = _field_names()
+_FIELD = {name: index for index, name in enumerate(_FIELDS)}
+
+
+def _defaults():
+    handle = _Handle(_lib.korvo_settings_create(), _lib.korvo_settings_destroy)
+    value = ctypes.c_int64()
+    values = []
+    for index in range(len(_FIELDS)):
+        _lib.korvo_settings_get(handle.pointer, index, ctypes.byref(value))
+        values.append(value.value)
+    return tuple(values)
+
+
+_DEFAULTS = _defaults()
+_INT64 = (-(1 << 63), (1 << 63) - 1)
+# What a warrior's assembly depends on: every field but how a match is placed and threaded.
+_PLACEMENT = frozenset(("fixedseries", "fixedposition", "threads"))
+_ASSEMBLY_FIELDS = tuple(i for i, name in enumerate(_FIELDS) if name not in _PLACEMENT)
+
+
+def _integer(name, value):
+    if not isinstance(value, int):
+        raise TypeError("korvo: %s takes an integer, not %s" % (name, type(value).__name__))
+    # Beyond 64 bits ctypes would wrap; any such value is refused as out of range.
+    return min(max(int(value), _INT64[0]), _INT64[1])
+
+
+def _values(settings, allowed, **fixed):
+    """The full tuple of field values for these keyword settings."""
+    values = list(_DEFAULTS)
+    for name, value in settings.items():
+        if name not in allowed:
+            raise TypeError("korvo: unknown setting %r (known: %s)" % (name, ", ".join(allowed)))
+        if value is not None:
+            values[_FIELD[name]] = _integer(name, value)
+    for name, value in fixed.items():
+        values[_FIELD[name]] = value
+    return tuple(values)
+
+
+_settings_lock = threading.Lock()
+_settings_cache = {}
+_SETTINGS_CACHE_LIMIT = 64
+
+
+def _settings(values):
+    """A checked C settings handle for these values, shared while cached (the
+    C library only reads it)."""
+    with _settings_lock:
+        handle = _settings_cache.get(values)
+    if handle is not None:
+        return handle
+    handle = _Handle(_lib.korvo_settings_create(), _lib.korvo_settings_destroy)
+    for index, value in enumerate(values):
+        status = _lib.korvo_settings_set(handle.pointer, index, value)
+        if status != _native.OK:
+            _fail(status, _native.text(_lib.korvo_settings_error, handle.pointer))
+    status = _lib.korvo_settings_check(handle.pointer)
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_settings_error, handle.pointer))
+    with _settings_lock:
+        if len(_settings_cache) >= _SETTINGS_CACHE_LIMIT:
+            _settings_cache.pop(next(iter(_settings_cache)))
+        _settings_cache[values] = handle
+    return handle
+
+
+def _assembly_key(values):
+    return tuple(values[i] for i in _ASSEMBLY_FIELDS)
+
+
+class Warrior:
+    """An assembled warrior, made by korvo.assemble().
+
+    name, author -- as its ;name and ;author lines give them
+    length       -- its number of instructions
+    listing      -- what korvo prints for it without -b: the program line,
+                    the listing and a blank line
+    diagnostics  -- the warnings korvo printed while assembling it ("" when none)
+    source       -- the path it was read from, or None for a text
+    settings     -- the settings it was assembled for, as a dict
+
+    A battle under other settings assembles it again from its source, once
+    per set of settings, as korvo assembles every warrior for the run.
+    """
+
+    _KEEP = 4  # assemblies for other settings kept per warrior
+
+    def __init__(self, handle, values, source, text):
+        self._lock = threading.Lock()
+        self._handles = {_assembly_key(values): handle}
+        self._first = _assembly_key(values)
+        self._text = text
+        self.source = source
+        self.settings = {name: values[_FIELD[name]] for name in SETTINGS + ("warriors",)}
+        pointer = handle.pointer
+        self.name = _native.text(_lib.korvo_warrior_name, pointer)
+        self.author = _native.text(_lib.korvo_warrior_author, pointer)
+        self.length = _lib.korvo_warrior_length(pointer)
+        self.listing = _native.text(_lib.korvo_warrior_listing, pointer)
+        self.diagnostics = _native.text(_lib.korvo_warrior_diagnostics, pointer)
+
+    def __repr__(self):
+        return "<korvo.Warrior %r by %r, length %d>" % (self.name, self.author, self.length)
+
+    def _handle_for(self, key, settings):
+        with self._lock:
+            handle = self._handles.get(key)
+        if handle is not None:
+            return handle
+        handle = _assemble_handle(settings, self.source, self._text)
+        with self._lock:
+            if len(self._handles) > self._KEEP:
+                # Keep the first assembly: its attributes describe it.
+                for old in list(self._handles):
+                    if old != self._first:
+                        del self._handles[old]
+                        break
+            self._handles[key] = handle
+        return handle
+
+
+def _assemble_handle(settings, path, text):
+    if path is not None:
+        pointer = _lib.korvo_assemble_file(settings.pointer, _native.encode(os.fspath(path)))
+    else:
+        pointer = _lib.korvo_assemble_text(settings.pointer, text, len(text), None)
+    handle = _Handle(pointer, _lib.korvo_warrior_destroy)
+    status = _lib.korvo_warrior_status(handle.pointer)
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_warrior_error, handle.pointer))
+    return handle
+
+
+def _source(text_or_path):
+    """(path, text): a path-like object or a str without a newline is a file's
+    path; a str with a newline, or bytes, is the source text itself."""
+    if isinstance(text_or_path, (bytes, bytearray)):
+        return None, bytes(text_or_path)
+    if isinstance(text_or_path, str):
+        if "\n" in text_or_path:
+            return None, _native.encode(text_or_path)
+        return text_or_path, None
+    if isinstance(text_or_path, os.PathLike):
+        return os.fspath(text_or_path), None
+    raise TypeError("korvo: a warrior is a source text or a path, not %s"
+                    % type(text_or_path).__name__)
+
+
+_ASSEMBLE_SETTINGS = SETTINGS + ("warriors",)
+
+
+def assemble(text_or_path, **settings):
+    """Assembles a warrior and returns a Warrior.
+
+    text_or_path is the source text (a str holding a newline, or bytes) or the
+    path of a file (a str without a newline, or a path-like object). The
+    settings are those of the battles it is for (see the module's help), plus
+    warriors, the number of warriors of those battles (2 by default): the
+    warrior's predefined constants and ;assert lines see them.
+
+    Raises AssemblyError (its diagnostics are what korvo prints) when the
+    warrior does not assemble, ValueError when korvo refuses a setting.
+    """
+    path, text = _source(text_or_path)
+    values = _values(settings, _ASSEMBLE_SETTINGS)
+    handle = _assemble_handle(_settings(values), path, text)
+    return Warrior(handle, values, path, text)
+
+
+@dataclasses.dataclass(frozen=True)
+class BattleResult:
+    """The outcome of a battle, per warrior in the order given.
+
+    rounds     -- rounds played
+    wins       -- rounds it survived alone
+    losses     -- rounds it died in
+    ties       -- rounds it survived with others
+    counters   -- korvo's 72 counters: [k] for k below the number of warriors
+                  is the rounds it survived with k + 1 warriors alive at the
+                  end, [warriors + n - 2] the rounds it died in with n alive
+                  before it died
+    koth_lines -- the lines `korvo -k` prints for this battle
+    """
+
+    rounds: int
+    wins: tuple
+    losses: tuple
+    ties: tuple
+    counters: tuple
+    koth_lines: list
+
+
+_local = threading.local()
+
+
+def _match():
+    # One match per thread: it keeps its cores from one battle to the next.
+    handle = getattr(_local, "match", None)
+    if handle is None:
+        handle = _local.match = _Handle(_lib.korvo_match_create(), _lib.korvo_match_destroy)
+    return handle
+
+
+_BATTLE_SETTINGS = tuple(name for name in SETTINGS if name != "rounds")
+
+
+def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=None, **settings):
+    """Battles the warriors and returns a BattleResult.
+
+    warriors       -- Warrior objects (or texts and paths, assembled here), the
+                      first being korvo's first file
+    rounds         -- rounds to play (korvo's -r)
+    seed           -- takes the place of the time of day that seeds korvo's
+                      placement series (None: the time of day, as korvo)
+    fixed_series   -- korvo's -f: the series seeded by the warriors' code
+    fixed_position -- korvo's -F: the position of the second warrior
+    settings       -- the other run parameters (see the module's help)
+
+    With the same warriors and settings and fixed placement the result is the
+    one korvo prints. Raises ValueError when korvo refuses a setting, and
+    AssemblyError when a warrior given as text or path, or one assembled for
+    other settings, does not assemble for these.
+    """
+    warriors = list(warriors)
+    if seed is not None:
+        seed = ctypes.c_int64(_integer("seed", seed))
+    values = _values(settings, _BATTLE_SETTINGS,
+                     rounds=_integer("rounds", rounds),
+                     fixedseries=1 if fixed_series else 0,
+                     fixedposition=0 if fixed_position is None
+                     else _integer("fixed_position", fixed_position),
+                     warriors=min(len(warriors), _native.WARRIOR_LIMIT + 1))
+    handle = _settings(values)
+    key = _assembly_key(values)
+    held = [w._handle_for(key, handle) if isinstance(w, Warrior)
+            else _assemble_handle(handle, *_source(w)) for w in warriors]
+    pointers = (ctypes.c_void_p * max(len(held), 1))(*[h.pointer for h in held])
+    match = _match()
+    status = _lib.korvo_match_play(match.pointer, handle.pointer, pointers, len(held),
+                                   ctypes.byref(seed) if seed is not None else None)
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_match_error, match.pointer))
+    return _result(match.pointer, len(held))
+
+
+def _result(match, count):
+    wins, losses, ties = (ctypes.c_int32() for _ in range(3))
+    counters = (ctypes.c_int32 * _native.COUNTERS)()
+    won, lost, tied, all_counters = [], [], [], []
+    for w in range(count):
+        _lib.korvo_match_outcome(match, w, ctypes.byref(wins), ctypes.byref(losses),
+                                 ctypes.byref(ties))
+        _lib.korvo_match_counters(match, w, ctypes.byref(counters))
+        won.append(wins.value)
+        lost.append(losses.value)
+        tied.append(ties.value)
+        all_counters.append(tuple(counters))
+    lines = [_native.text(_lib.korvo_match_koth_line, match, line)
+             for line in range(_lib.korvo_match_koth_line_count(match))]
+    return BattleResult(_lib.korvo_match_rounds_played(match), tuple(won), tuple(lost),
+                        tuple(tied), tuple(all_counters), lines)

@@ -1,0 +1,102 @@
+"""The shared library as it ships: its soname carries the project's major
+version, and it exports the C interface and nothing else."""
+
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import korvo
+import support
+
+
+def project_version():
+    text = (support.SOURCE / "CMakeLists.txt").read_text()
+    return re.search(r"project\(\s*korvo\s+VERSION\s+([0-9.]+)", text).group(1)
+
+
+def tool_output(tool, *args):
+    if shutil.which(tool) is None:
+        raise unittest.SkipTest("no %s to read the library with" % tool)
+    return subprocess.run([tool, *args, str(korvo.library_path)], capture_output=True,
+                          text=True, check=True).stdout
+
+
+class SharedLibrary(unittest.TestCase):
+    def test_version_and_soname(self):
+        version = project_version()
+        self.assertEqual(korvo.__version__, version)
+        soname = re.search(r"\(SONAME\)\s+Library soname: \[(.*)\]",
+                           tool_output("readelf", "-d")).group(1)
+        self.assertEqual(soname, "libkorvo.so." + version.split(".")[0])
+
+    def test_exports_only_the_c_interface(self):
+        exported = [line.split()[-1] for line in tool_output("nm", "-D", "--defined-only").splitlines()
+                    if re.search(r" [TDBRVW] ", line)]
+        self.assertIn("korvo_match_play", exported)
+        self.assertEqual([name for name in exported if not name.startswith("korvo_")], [])
+
+
+# A C program of the kind the header is for, built against the installed tree.
+C_PROGRAM = r"""
+#include <korvo/korvo_c.h>
+#include <stdio.h>
+#include <string.h>
+
+int main(int argc, char** argv) {
+  korvo_settings* settings = korvo_settings_create();
+  korvo_settings_set_named(settings, "rounds", 10);
+  korvo_settings_set(settings, KORVO_FIXED_SERIES, 1);
+  korvo_warrior* pair[2];
+  for (int i = 0; i < 2; ++i) {
+    pair[i] = korvo_assemble_file(settings, argv[i + 1]);
+    if (korvo_warrior_status(pair[i]) != KORVO_OK) return 1;
+  }
+  korvo_match* match = korvo_match_create();
+  if (korvo_match_play(match, settings, (const korvo_warrior* const*)pair, 2, NULL) != KORVO_OK) {
+    fputs(korvo_match_error(match, NULL), stderr);
+    return 1;
+  }
+  for (int line = 0; line < korvo_match_koth_line_count(match); ++line)
+    printf("%s\n", korvo_match_koth_line(match, line, NULL));
+  korvo_match_destroy(match);
+  for (int i = 0; i < 2; ++i) korvo_warrior_destroy(pair[i]);
+  korvo_settings_destroy(settings);
+  return argc == 3 ? 0 : 1;
+}
+"""
+
+
+class InstalledTree(unittest.TestCase):
+    def test_a_c_program_against_the_install(self):
+        compiler = shutil.which("cc") or shutil.which("gcc")
+        if compiler is None or shutil.which("cmake") is None:
+            self.skipTest("no C compiler or cmake to build a program against the install with")
+        build = pathlib.Path(korvo.library_path).resolve().parent
+        if not (build / "CMakeCache.txt").is_file():
+            self.skipTest("%s is not a build tree to install from" % build)
+        imp, dwarf = support.EXAMPLES / "imp.red", support.EXAMPLES / "dwarf.red"
+        with tempfile.TemporaryDirectory() as work:
+            prefix, program = pathlib.Path(work) / "prefix", pathlib.Path(work) / "program"
+            subprocess.run(["cmake", "--install", str(build), "--prefix", str(prefix)],
+                           check=True, capture_output=True)
+            self.assertTrue((prefix / "include" / "korvo" / "korvo_c.h").is_file())
+            lib = next(prefix.rglob("libkorvo.so")).parent
+            (pathlib.Path(work) / "main.c").write_text(C_PROGRAM)
+            subprocess.run([compiler, "-std=c99", "-Wall", "-Wextra", "-pedantic", "-Werror",
+                            "-I", str(prefix / "include"), str(pathlib.Path(work) / "main.c"),
+                            "-L", str(lib), "-lkorvo", "-o", str(program)], check=True)
+            # Found by its soname, in the install and nowhere else.
+            env = dict(os.environ, LD_LIBRARY_PATH=str(lib))
+            done = subprocess.run([str(program), str(imp), str(dwarf)], env=env,
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            status, out, _ = support.run_korvo(["-b", "-k", "-f", "-r", 10, imp, dwarf])
+            self.assertEqual(done.stdout, out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,251 @@
+// The C interface as a C program sees it: only korvo_c.h and libkorvo.so.
+#include "korvo/korvo_c.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Free {
+  void operator()(korvo_settings* s) const { korvo_settings_destroy(s); }
+  void operator()(korvo_warrior* w) const { korvo_warrior_destroy(w); }
+  void operator()(korvo_match* m) const { korvo_match_destroy(m); }
+};
+using Settings = std::unique_ptr<korvo_settings, Free>;
+using Warrior = std::unique_ptr<korvo_warrior, Free>;
+using Match = std::unique_ptr<korvo_match, Free>;
+
+const std::string IMP = ";redcode\n;name Imp\n;author A\nmov 0, 1\n";
+const std::string DWARF =
+    ";redcode\n;name Dwarf\n;author B\nadd #4, 3\nmov 2, @2\njmp -2\ndat #0, #0\n";
+
+Warrior assemble(const std::string& source, const korvo_settings* settings = nullptr) {
+  return Warrior(korvo_assemble_text(settings, source.data(), source.size(), nullptr));
+}
+
+std::string text(const char* (*get)(const korvo_warrior*, size_t*), const korvo_warrior* w) {
+  size_t length = 0;
+  const char* s = get(w, &length);
+  return std::string(s, length);
+}
+
+std::string settingsError(const korvo_settings* s) { return korvo_settings_error(s, nullptr); }
+
+std::vector<std::string> kothLines(const korvo_match* m) {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < korvo_match_koth_line_count(m); ++i) lines.push_back(korvo_match_koth_line(m, i, nullptr));
+  return lines;
+}
+
+TEST(CSettings, FieldsByNameInAnyCaseAndBack) {
+  Settings s(korvo_settings_create());
+  ASSERT_TRUE(s);
+  for (int f = 0; f < KORVO_FIELDS; ++f) EXPECT_EQ(korvo_field_by_name(korvo_field_name(f)), f);
+  EXPECT_EQ(korvo_field_name(KORVO_FIELDS), nullptr);
+  EXPECT_EQ(korvo_field_by_name("CoreSize"), KORVO_CORESIZE);
+  EXPECT_EQ(korvo_field_by_name("ICWS88"), KORVO_ICWS88);
+  EXPECT_EQ(korvo_field_by_name("coresizes"), -1);
+  EXPECT_EQ(korvo_field_by_name("cores"), -1);
+  EXPECT_EQ(korvo_field_by_name(nullptr), -1);
+
+  int64_t value = 0;
+  ASSERT_EQ(korvo_settings_get(s.get(), KORVO_CORESIZE, &value), KORVO_OK);
+  EXPECT_EQ(value, 8000);
+  EXPECT_EQ(korvo_settings_set_named(s.get(), "MAXCYCLES", 1234), KORVO_OK);
+  EXPECT_EQ(korvo_settings_get(s.get(), KORVO_MAXCYCLES, &value), KORVO_OK);
+  EXPECT_EQ(value, 1234);
+  EXPECT_EQ(korvo_settings_set(s.get(), KORVO_ICWS88, 7), KORVO_OK);  // a flag is on or off
+  EXPECT_EQ(korvo_settings_get(s.get(), KORVO_ICWS88, &value), KORVO_OK);
+  EXPECT_EQ(value, 1);
+}
+
+TEST(CSettings, RefusalsCarryTheirText) {
+  Settings s(korvo_settings_create());
+  struct Case {
+    int status;
+    std::string expected;
+  };
+  const std::pair<int, Case> cases[] = {
+      {korvo_settings_set_named(s.get(), "speed", 1), {KORVO_MISUSE, "Unknown setting \"speed\"\n"}},
+      {korvo_settings_set(s.get(), KORVO_FIELDS, 1), {KORVO_MISUSE, "Unknown setting field 13\n"}},
+      {korvo_settings_set(s.get(), KORVO_CORESIZE, int64_t{1} << 31),
+       {KORVO_SETTINGS, "\nBad argument for \"-s\" switch\n"}},
+      {korvo_settings_set(s.get(), KORVO_ROUNDS, -(int64_t{1} << 40)),
+       {KORVO_SETTINGS, "\nBad argument for \"-r\" switch\n"}},
+      {korvo_settings_set(s.get(), KORVO_WARRIORS, 37), {KORVO_SETTINGS, "Warriors must be in the range 0 - 36\n"}},
+  };
+  for (const auto& [status, c] : cases) {
+    EXPECT_EQ(status, c.status) << c.expected;
+  }
+  // Each failure leaves its own text, the last one readable now.
+  EXPECT_EQ(settingsError(s.get()), "Warriors must be in the range 0 - 36\n");
+  EXPECT_EQ(korvo_settings_set(s.get(), KORVO_CORESIZE, 0), KORVO_OK);  // stored; checked later
+  EXPECT_EQ(settingsError(s.get()), "");
+  EXPECT_EQ(korvo_settings_check(s.get()), KORVO_SETTINGS);
+  EXPECT_NE(settingsError(s.get()).find("Option \"-s\" value must be in the range 1 - 1073741824"),
+            std::string::npos);
+  // The check settles nothing in place: the values stay as given.
+  ASSERT_EQ(korvo_settings_set(s.get(), KORVO_CORESIZE, 8000), KORVO_OK);
+  EXPECT_EQ(korvo_settings_check(s.get()), KORVO_OK);
+  int64_t distance = -1;
+  EXPECT_EQ(korvo_settings_get(s.get(), KORVO_MINDISTANCE, &distance), KORVO_OK);
+  EXPECT_EQ(distance, 0);
+}
+
+TEST(CWarrior, AssembledAndRefused) {
+  Warrior imp = assemble(IMP);
+  ASSERT_TRUE(imp);
+  EXPECT_EQ(korvo_warrior_status(imp.get()), KORVO_OK);
+  EXPECT_EQ(text(korvo_warrior_name, imp.get()), "Imp");
+  EXPECT_EQ(text(korvo_warrior_author, imp.get()), "A");
+  EXPECT_EQ(korvo_warrior_length(imp.get()), 1);
+  EXPECT_EQ(text(korvo_warrior_listing, imp.get()).rfind("Program \"Imp\" (length 1) by \"A\"\n", 0), 0u);
+  EXPECT_EQ(text(korvo_warrior_error, imp.get()), "");
+
+  // The length counts: what follows is not read.
+  const std::string twice = IMP + "jmp 0\n";
+  Warrior cut(korvo_assemble_text(nullptr, twice.data(), IMP.size(), nullptr));
+  EXPECT_EQ(korvo_warrior_length(cut.get()), 1);
+
+  const std::string bad = ";redcode\n;name Bad\nmov 0, 1 junk\n";
+  Warrior refused = assemble(bad);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(korvo_warrior_status(refused.get()), KORVO_ASSEMBLY);
+  const std::string error = text(korvo_warrior_error, refused.get());
+  EXPECT_NE(error.find("Undefined label or symbol: 'junk'"), std::string::npos) << error;
+  EXPECT_EQ(text(korvo_warrior_diagnostics, refused.get()), error);
+  EXPECT_EQ(text(korvo_warrior_name, refused.get()), "");
+  EXPECT_EQ(korvo_warrior_length(refused.get()), -1);
+
+  Warrior missing(korvo_assemble_file(nullptr, "/nonexistent/warrior.red"));
+  EXPECT_EQ(korvo_warrior_status(missing.get()), KORVO_ASSEMBLY);
+  EXPECT_NE(text(korvo_warrior_error, missing.get()).find("/nonexistent/warrior.red"), std::string::npos);
+
+  Settings tiny(korvo_settings_create());
+  korvo_settings_set(tiny.get(), KORVO_CORESIZE, 0);
+  Warrior unsettled = assemble(IMP, tiny.get());
+  EXPECT_EQ(korvo_warrior_status(unsettled.get()), KORVO_SETTINGS);
+  EXPECT_NE(text(korvo_warrior_error, unsettled.get()).find("Option \"-s\""), std::string::npos);
+}
+
+TEST(CMatch, PlaysAndReads) {
+  Settings s(korvo_settings_create());
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 10);  // the warriors' ROUNDS sees it
+  korvo_settings_set(s.get(), KORVO_FIXED_SERIES, 1);
+  Warrior imp = assemble(IMP, s.get()), dwarf = assemble(DWARF, s.get());
+  Match m(korvo_match_create());
+  const korvo_warrior* pair[] = {imp.get(), dwarf.get()};
+  ASSERT_EQ(korvo_match_play(m.get(), s.get(), pair, 2, nullptr), KORVO_OK) << korvo_match_error(m.get(), nullptr);
+  EXPECT_EQ(korvo_match_warriors(m.get()), 2);
+  EXPECT_EQ(korvo_match_rounds_played(m.get()), 10);
+  // The README's battle of these two: 0 wins, 7 losses, 3 ties for the Imp.
+  EXPECT_EQ(kothLines(m.get()), (std::vector<std::string>{"0 3", "7 3"}));
+  int32_t wins = -1, losses = -1, ties = -1;
+  ASSERT_EQ(korvo_match_outcome(m.get(), 0, &wins, &losses, &ties), KORVO_OK);
+  EXPECT_EQ((std::array<int32_t, 3>{wins, losses, ties}), (std::array<int32_t, 3>{0, 7, 3}));
+  std::array<int32_t, KORVO_COUNTERS> counters{};
+  ASSERT_EQ(korvo_match_counters(m.get(), 1, counters.data()), KORVO_OK);
+  EXPECT_EQ(counters[0], 7);  // wins
+  EXPECT_EQ(counters[1], 3);  // survived with both alive
+  EXPECT_EQ(counters[2], 0);  // died with both alive
+  EXPECT_EQ(korvo_match_counters(m.get(), 2, counters.data()), KORVO_MISUSE);
+  EXPECT_EQ(korvo_match_outcome(m.get(), -1, nullptr, nullptr, nullptr), KORVO_MISUSE);
+  EXPECT_STREQ(korvo_match_koth_line(m.get(), 2, nullptr), "");
+
+  // Seeds: the same seed plays the same battle.
+  korvo_settings_set(s.get(), KORVO_FIXED_SERIES, 0);
+  const int64_t seed = 99;
+  ASSERT_EQ(korvo_match_play(m.get(), s.get(), pair, 2, &seed), KORVO_OK);
+  const auto seeded = kothLines(m.get());
+  ASSERT_EQ(korvo_match_play(m.get(), s.get(), pair, 2, &seed), KORVO_OK);
+  EXPECT_EQ(kothLines(m.get()), seeded);
+}
+
+TEST(CMatch, RefusalsLeaveNoResultAndTheMatchUsable) {
+  Warrior imp = assemble(IMP), bad = assemble("mov 0, 1 junk\n");
+  Settings s(korvo_settings_create());
+  Match m(korvo_match_create());
+  const korvo_warrior* pair[] = {imp.get(), imp.get()};
+  const korvo_warrior* withBad[] = {imp.get(), bad.get()};
+  const korvo_warrior* withNull[] = {imp.get(), nullptr};
+  const int64_t wideSeed = int64_t{1} << 32;
+  struct Case {
+    const korvo_warrior* const* warriors;
+    int32_t count;
+    const int64_t* seed;
+    int status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {withBad, 2, nullptr, KORVO_MISUSE, "Warrior 2 did not assemble\n"},
+      {withNull, 2, nullptr, KORVO_MISUSE, "Warrior 2 did not assemble\n"},
+      {nullptr, 2, nullptr, KORVO_MISUSE, "Bad list of 2 warriors\n"},
+      {pair, -1, nullptr, KORVO_MISUSE, "Bad list of -1 warriors\n"},
+      {pair, 2, &wideSeed, KORVO_SETTINGS, "Seed must be in the range -2147483648 - 2147483647\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(korvo_match_play(m.get(), s.get(), pair, 2, nullptr), KORVO_OK);
+    EXPECT_EQ(korvo_match_play(m.get(), s.get(), c.warriors, c.count, c.seed), c.status) << c.text;
+    EXPECT_STREQ(korvo_match_error(m.get(), nullptr), c.text);
+    EXPECT_EQ(korvo_match_warriors(m.get()), 0);
+    EXPECT_EQ(korvo_match_koth_line_count(m.get()), 0);
+  }
+  // Warriors assembled for other settings are refused by the library itself.
+  korvo_settings_set(s.get(), KORVO_CORESIZE, 4000);
+  EXPECT_NE(korvo_match_play(m.get(), s.get(), pair, 2, nullptr), KORVO_OK);
+  EXPECT_STRNE(korvo_match_error(m.get(), nullptr), "");
+  korvo_settings_set(s.get(), KORVO_CORESIZE, 8000);
+  EXPECT_EQ(korvo_match_play(m.get(), s.get(), pair, 2, nullptr), KORVO_OK);
+  EXPECT_STREQ(korvo_match_error(m.get(), nullptr), "");
+}
+
+TEST(CHandles, NullIsRefusedNeverRead) {
+  int64_t value = 0;
+  int32_t counters[KORVO_COUNTERS];
+  size_t length = 5;
+  EXPECT_EQ(korvo_settings_set(nullptr, KORVO_ROUNDS, 1), KORVO_MISUSE);
+  EXPECT_EQ(korvo_settings_set_named(nullptr, "rounds", 1), KORVO_MISUSE);
+  EXPECT_EQ(korvo_settings_get(nullptr, KORVO_ROUNDS, &value), KORVO_MISUSE);
+  EXPECT_EQ(korvo_settings_check(nullptr), KORVO_MISUSE);
+  EXPECT_STREQ(korvo_settings_error(nullptr, &length), "");
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(korvo_warrior_status(nullptr), KORVO_MISUSE);
+  EXPECT_STREQ(korvo_warrior_name(nullptr, nullptr), "");
+  EXPECT_EQ(korvo_match_play(nullptr, nullptr, nullptr, 0, nullptr), KORVO_MISUSE);
+  EXPECT_EQ(korvo_match_counters(nullptr, 0, counters), KORVO_MISUSE);
+  korvo_settings_destroy(nullptr);
+  korvo_warrior_destroy(nullptr);
+  korvo_match_destroy(nullptr);
+  EXPECT_STREQ(korvo_version(), KORVO_EXPECTED_VERSION);
+}
+
+TEST(CThreads, SharedWarriorsSeparateMatches) {
+  Warrior imp = assemble(IMP), dwarf = assemble(DWARF);
+  const korvo_warrior* pair[] = {imp.get(), dwarf.get()};
+  auto play = [&](int64_t seed) {
+    Settings s(korvo_settings_create());
+    korvo_settings_set(s.get(), KORVO_ROUNDS, 5);
+    Match m(korvo_match_create());
+    std::vector<std::string> lines;
+    for (int k = 0; k < 20; ++k) {
+      const int64_t each = seed * 100 + k;
+      if (korvo_match_play(m.get(), s.get(), pair, 2, &each) != KORVO_OK) return std::vector<std::string>{"failed"};
+      for (const std::string& line : kothLines(m.get())) lines.push_back(line);
+    }
+    return lines;
+  };
+  std::vector<std::vector<std::string>> serial, parallel(8);
+  for (int t = 0; t < 8; ++t) serial.push_back(play(t));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) threads.emplace_back([&, t] { parallel[t] = play(t); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(parallel, serial);
+}
+
+}  // namespace
