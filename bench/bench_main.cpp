@@ -8,21 +8,26 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "asm/assemble.h"
-#include "driver/options.h"
+#include "base/settings.h"
 #include "sim/core.h"
 #include "sim/simulate.h"
 
 namespace {
 
-using korvo::driver::options;
 using korvo::sim::Instruction;
-using korvo::sim::simState;
 namespace sim = korvo::sim;
+
+// One battle to play: its settings and its state.
+struct Game {
+  korvo::base::Settings options;
+  sim::SimState simState;
+};
 
 constexpr int32_t CS = 8000;
 
@@ -66,14 +71,14 @@ std::vector<Fighter> fighters() {
   };
 }
 
-void setUp(const std::vector<const Fighter*>& battle, int rounds) {
-  options = korvo::driver::Options{};
+std::unique_ptr<Game> setUp(const std::vector<const Fighter*>& battle, int rounds) {
+  auto game = std::make_unique<Game>();
+  korvo::base::Settings& options = game->options;
+  sim::SimState& simState = game->simState;
   options.MINDISTANCE = options.MAXLENGTH;
   options.WARRIORS = int32_t(battle.size());
   options.ROUNDS = rounds;
   options.fixedSeries = 1;  // the same placements on every repetition
-  simState = sim::SimState{};
-  sim::fillInstruction = Instruction{100, 0, 1, 1, 0, 0};
   for (size_t i = 0; i < battle.size(); ++i) {
     sim::Warrior& w = simState.warriors[i];
     w.name = battle[i]->name;
@@ -81,6 +86,7 @@ void setUp(const std::vector<const Fighter*>& battle, int rounds) {
     w.codeLength = int32_t(w.instructions.size());
     w.offset = battle[i]->offset;
   }
+  return game;
 }
 
 using Battles = std::vector<std::vector<const Fighter*>>;
@@ -101,11 +107,11 @@ void runBattles(benchmark::State& state, const Battles& battles, int rounds) {
   for (auto _ : state) {
     double elapsed = 0;
     for (const auto& battle : battles) {
-      setUp(battle, rounds);
+      const std::unique_ptr<Game> game = setUp(battle, rounds);
       const auto start = std::chrono::steady_clock::now();
-      sim::simulate();
+      sim::simulate(game->simState, game->options);
       elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      executed += simState.instructionsExecuted;
+      executed += game->simState.instructionsExecuted;
     }
     state.SetIterationTime(elapsed);
     seconds += elapsed;
@@ -132,11 +138,13 @@ std::vector<Fighter> realWarriors() {
   for (const char* name : names) {
     const std::string path = folder + name;
     if (access(path.c_str(), R_OK) != 0) continue;
-    options = korvo::driver::Options{};
-    options.MINDISTANCE = options.MAXLENGTH;
-    options.WARRIORS = 1;
-    if (korvo::assembler::assembleFile(path.c_str(), 0) != 0) continue;
-    const sim::Warrior& w = simState.warriors[0];
+    Game game;
+    game.options.MINDISTANCE = game.options.MAXLENGTH;
+    game.options.WARRIORS = 1;
+    korvo::assembler::Registers registers;
+    korvo::assembler::Assembler assembler(game.options, registers, game.simState.warriors.data());
+    if (assembler.assembleFile(path.c_str(), 0) != 0) continue;
+    const sim::Warrior& w = game.simState.warriors[0];
     found.push_back({name, w.instructions, w.offset});
   }
   std::fflush(stderr);

@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 #include "asm/assemble.h"
+#include "base/settings.h"
 #include "common.h"
-#include "driver/options.h"
-#include "driver/run.h"
 #include "sim/listing.h"
 #include "sim/simulate.h"
 
@@ -22,9 +23,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::resetAll();
   const uint32_t hash = fuzz::inputHash(data, size);
-  driver::Options& o = driver::options;
+  base::Settings o;
+  assembler::Registers registers;
+  auto battle = std::make_unique<sim::SimState>();
   const int32_t lengths[] = {100, 500, 8, 100};
   const int32_t cores[] = {8000, 80, 1, 55440};
   o.icws88 = hash & 1;
@@ -34,25 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.MINDISTANCE = o.MAXLENGTH;
   const bool fromStdin = ((hash >> 6) & 3) == 0;
   o.WARRIORS = fromStdin ? 3 : 1;
-  driver::resetState();
+  assembler::Assembler assembler(o, registers, battle->warriors.data(), &battle->moveable);
 
   const std::string path = fuzz::writeScratch("warrior.red", data, size);
   if (fromStdin) fuzz::redirectStdin(path);
-  try {
-    for (int i = 0; i < o.WARRIORS; ++i) {
-      int status = assembler::assembleFile(fromStdin ? "" : path.c_str(), i);
-      if (status != 0 && status != 3) __builtin_trap();
-      if (status != driver::runStatus) __builtin_trap();
-      sim::Warrior& w = sim::simState.warriors[i];
-      if (status == 0) {
-        if (w.codeLength < 0 || w.codeLength > 500 ||
-            static_cast<size_t>(w.codeLength) > w.instructions.size())
-          __builtin_trap();
-        sim::listWarrior(w.instructions.data(), w.codeLength, w.offset);
-      }
+  for (int i = 0; i < o.WARRIORS; ++i) {
+    // 3 also for the ninth distinct message or an internal error, which end the run.
+    int status = assembler.assembleFile(fromStdin ? "" : path.c_str(), i);
+    if (status != 0 && status != 3 && status != -2) __builtin_trap();
+    if (status != assembler.runStatus) __builtin_trap();
+    sim::Warrior& w = battle->warriors[i];
+    if (status == 0) {
+      if (w.codeLength < 0 || w.codeLength > 500 ||
+          static_cast<size_t>(w.codeLength) > w.instructions.size())
+        __builtin_trap();
+      sim::listWarrior(w.instructions.data(), w.codeLength, w.offset, o);
     }
-  } catch (const driver::FinishUnwind&) {
-    // The ninth distinct message, or an internal error: the program would end here.
   }
   return 0;
 }

@@ -9,11 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "common.h"
-#include "driver/options.h"
-#include "driver/results.h"
-#include "driver/run.h"
+#include "asm/evaluate.h"
+#include "base/settings.h"
+#include "report/results.h"
 #include "sim/simulate.h"
 
 using namespace korvo;
@@ -32,9 +33,11 @@ struct Reader {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::resetAll();
   Reader in{data, size};
-  driver::Options& o = driver::options;
+  base::Settings o;
+  assembler::Registers registers;
+  auto battle = std::make_unique<sim::SimState>();
+  sim::SimState& simState = *battle;
   o.CORESIZE = static_cast<int32_t>(1 + in.word() % 8000);
   o.WARRIORS = static_cast<int32_t>(std::min<uint32_t>(1 + in.byte() % 4, uint32_t(o.CORESIZE)));
   o.MAXLENGTH = std::clamp(o.CORESIZE / o.WARRIORS, 1, 100);
@@ -50,10 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     o.fixedPosition = o.MINDISTANCE + static_cast<int32_t>(in.word() % uint32_t(span));
   }
   o.kothFormat = (flags >> 1) & 1;
-  driver::resetState();
 
   for (int i = 0; i < o.WARRIORS; ++i) {
-    sim::Warrior& w = sim::simState.warriors[i];
+    sim::Warrior& w = simState.warriors[i];
     w.name = "w";
     w.author = "a";
     w.codeLength = static_cast<int32_t>(1 + in.byte() % uint32_t(o.MAXLENGTH));
@@ -70,18 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       cell.bValue = static_cast<int32_t>(in.word() % uint32_t(o.CORESIZE));
     }
   }
-  try {
-    sim::simulate();
-    if (o.kothFormat) driver::printKothResults();
-    else driver::printResults(stdout);
-  } catch (const driver::FinishUnwind& end) {
-    // Valid code never reaches the simulator's fatal error, nor runs out of memory here.
-    __builtin_trap();
-  }
+  // Valid code never reaches the simulator's fatal error, nor runs out of memory here.
+  if (sim::simulate(simState, o) != 0) __builtin_trap();
+  report::Report report(o, registers, simState.warriors.data());
+  if (o.kothFormat) report.printKothResults();
+  else report.printResults(stdout);
   for (int i = 0; i < o.WARRIORS; ++i) {
     int64_t rounds = 0;
-    for (int k = 0; k < o.WARRIORS; ++k) rounds += sim::simState.warriors[i].score[k];
-    for (int k = 0; k + 1 < o.WARRIORS; ++k) rounds += sim::simState.warriors[i].score[o.WARRIORS + k];
+    for (int k = 0; k < o.WARRIORS; ++k) rounds += simState.warriors[i].score[k];
+    for (int k = 0; k + 1 < o.WARRIORS; ++k) rounds += simState.warriors[i].score[o.WARRIORS + k];
     // A lone warrior's death is counted nowhere, so it may have fewer rounds.
     if (rounds > o.ROUNDS || (o.WARRIORS > 1 && rounds != o.ROUNDS)) __builtin_trap();
   }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::resetAll();
   // A fresh folder: files a previous input wrote (logs) must not change this run.
   for (const auto& entry : std::filesystem::directory_iterator(fuzz::scratchDir()))
     std::filesystem::remove_all(entry.path());
@@ -61,13 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  try {
-    driver::runStatus = driver::parseOptions(static_cast<int>(words.size()), argv.data());
-    if (driver::runStatus != 0) __builtin_trap();  // the settings above are valid
-    driver::resetState();
-    driver::runAll();
-  } catch (const driver::FinishUnwind&) {
-    // quit, or the link budget of the fuzz build.
-  }
+  auto run = std::make_unique<driver::Run>();
+  driver::OptionParser parser(run->options, run->simState.warriors.data(), run->registers);
+  run->runStatus = parser.parseOptions(static_cast<int>(words.size()), argv.data());
+  if (run->runStatus != 0) __builtin_trap();  // the settings above are valid
+  // A quit, or the link budget of the fuzz build, ends the run with status 4.
+  driver::runAll(*run);
   return 0;
 }

@@ -10,12 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "asm/evaluate.h"
-#include "asm/state.h"
-#include "cdb/debugger.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "sim/simulate.h"
 
 namespace korvo::fuzz {
 
@@ -86,16 +80,6 @@ std::string confined(const uint8_t* data, size_t size) {
     if (c == '/') c = '_';
   }
   return text;
-}
-
-void resetAll() {
-  driver::options = driver::Options{};
-  driver::runStatus = 0;
-  sim::simState = sim::SimState{};
-  if (cdb::cdbState.logFile != nullptr) std::fclose(cdb::cdbState.logFile);
-  cdb::cdbState = cdb::CdbState{};
-  assembler::clearRegisters();
-  assembler::asmState = assembler::AsmState{};
 }
 
 uint32_t inputHash(const uint8_t* data, size_t size) {

@@ -24,7 +24,6 @@ void redirectStdin(const std::string& path);
 // becomes '_', so "../x" and "/etc/x" name entries of the folder itself.
 std::string confined(const uint8_t* data, size_t size);
 // Every subsystem's state back to its start, as for a fresh run.
-void resetAll();
 // FNV-1a over the input: settings drawn from it vary with every mutation
 // without taking bytes away from the text itself.
 uint32_t inputHash(const uint8_t* data, size_t size);

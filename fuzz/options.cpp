@@ -5,6 +5,7 @@
 // input holds the same text for -@ -.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  fuzz::resetAll();
   bool fromArguments = data[0] & 1;
   std::string text = fuzz::confined(data + 1, size - 1);
   std::string path = fuzz::writeScratch("p", reinterpret_cast<const uint8_t*>(text.data()),
@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  int result = driver::parseOptions(static_cast<int>(words.size()), argv.data());
+  auto run = std::make_unique<driver::Run>();
+  driver::OptionParser parser(run->options, run->simState.warriors.data(), run->registers);
+  int result = parser.parseOptions(static_cast<int>(words.size()), argv.data());
   if (result != 0 && result != 2) __builtin_trap();
   return 0;
 }

@@ -13,17 +13,14 @@
 #include "asm/preprocess.h"
 #include "asm/scanner.h"
 #include "asm/state.h"
-#include "driver/options.h"
-#include "driver/run.h"
+#include "asm/assembler.h"
+#include "base/status.h"
 #include "messages/messages.h"
 #include "messages/output.h"
-#include "sim/simulate.h"
 
 namespace korvo::assembler {
 
 namespace {
-
-using driver::options;
 
 enum ReadResult { READ_LINE, READ_END, READ_ERROR, READ_TOO_LONG };
 
@@ -79,8 +76,10 @@ ReadResult readPiece(Source& source, char* buffer) {
   return READ_LINE;
 }
 
+}  // namespace
+
 // Pass 0. Returns false after a read error or an overlong source has been reported.
-bool readSource(std::FILE* stream, const char* sourceName, uint8_t& section) {
+bool Assembler::readSource(std::FILE* stream, const char* sourceName, uint8_t& section) {
   uint32_t lineNumber = 0;
   asmState.currentLine = nullptr;
   Source source{stream};
@@ -119,7 +118,7 @@ bool readSource(std::FILE* stream, const char* sourceName, uint8_t& section) {
   }
 }
 
-void generateCode(sim::Warrior& warrior) {
+void Assembler::generateCode(sim::Warrior& warrior) {
   int32_t n = asmState.instrCounter;
   if (n > MAXGENERATED) {
     report(MSG_LIMIT, nullptr);
@@ -184,7 +183,7 @@ void generateCode(sim::Warrior& warrior) {
   if (warrior.offset < 0 || warrior.offset >= warrior.codeLength) report(MSG_OUTSIDE, nullptr);
 }
 
-void reportPendingLabels() {
+void Assembler::reportPendingLabels() {
   if (!asmState.pendingLabels) return;
   char joined[256] = "";
   for (SymbolName* n = asmState.pendingLabels.get(); n; n = n->next.get()) {
@@ -199,14 +198,14 @@ void reportPendingLabels() {
   asmState.pendingCount = 0;
 }
 
-int assembleWhole(const char* sourceName, int index, std::FILE* source) {
+int Assembler::assembleWhole(const char* sourceName, int index, std::FILE* source) {
   resetDiagnostics();
-  driver::runStatus = 0;
+  runStatus = 0;
   releaseSymbolTable();
   releaseSourceLines();
   asmState.passNumber = 0;
   asmState.currentWarrior = index;
-  sim::Warrior& warrior = sim::simState.warriors[index];
+  sim::Warrior& warrior = warriors[index];
   warrior.name = msg::assembler::unknownName;
   warrior.author = msg::assembler::anonymousAuthor;
   warrior.date.clear();
@@ -230,9 +229,9 @@ int assembleWhole(const char* sourceName, int index, std::FILE* source) {
     bool read = readSource(stream, sourceName, section);
     if (opened) std::fclose(stream);
     if (!read) {
-      driver::runStatus = 3;
+      runStatus = 3;
       clearRegisters();
-      return driver::runStatus;
+      return runStatus;
     }
     if (fromStdin) asmState.stdinSection = section > 0 ? section - 1 : 0;
 
@@ -265,12 +264,12 @@ int assembleWhole(const char* sourceName, int index, std::FILE* source) {
     }
     printSummary(sourceName, warrior.name.c_str(), warrior.author.c_str());
   }
-  driver::runStatus = asmState.errorCount != 0 ? 3 : 0;
+  runStatus = asmState.errorCount != 0 ? 3 : 0;
   clearRegisters();
-  return driver::runStatus;
+  return runStatus;
 }
 
-int assembleLine(char* text, sim::Instruction* destination, int32_t address) {
+int Assembler::assembleLine(char* text, sim::Instruction* destination, int32_t address) {
   resetDiagnostics();
   asmState.currentLine = nullptr;
   uint8_t pos = 0;
@@ -335,9 +334,7 @@ int assembleLine(char* text, sim::Instruction* destination, int32_t address) {
   return normalize(int64_t{address} - first);
 }
 
-}  // namespace
-
-void definePredefined() {
+void Assembler::definePredefined() {
   const struct {
     const char* name;
     int64_t value;
@@ -361,15 +358,20 @@ void definePredefined() {
   }
 }
 
-int assembleFile(const char* sourceName, int index, std::FILE* source) {
+int Assembler::assembleFile(const char* sourceName, int index, std::FILE* source) {
   try {
-    return assembleWhole(sourceName, index, source);
-  } catch (const std::bad_alloc&) {
-    outOfMemory();
+    try {
+      return assembleWhole(sourceName, index, source);
+    } catch (const std::bad_alloc&) {
+      outOfMemory();
+    }
+  } catch (const base::Abort& end) {
+    runStatus = end.status;
+    return end.status;
   }
 }
 
-int assembleText(char* text, sim::Instruction* destination, int32_t address) {
+int Assembler::assembleText(char* text, sim::Instruction* destination, int32_t address) {
   try {
     return assembleLine(text, destination, address);
   } catch (const std::bad_alloc&) {

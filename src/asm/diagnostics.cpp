@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-#include "driver/run.h"
+#include "asm/assembler.h"
+#include "base/status.h"
 #include "messages/messages.h"
 #include "messages/output.h"
 
@@ -11,25 +12,25 @@ namespace korvo::assembler {
 
 namespace text = msg::assembler;
 
-void outOfMemory() {
+void Assembler::outOfMemory() {
   releaseSymbolTable();
   std::fputs(text::mallocFails, io::err());
-  driver::finish(driver::EXIT_NO_MEMORY);
+  throw base::Abort{base::STATUS_NO_MEMORY};
 }
 
-void internalError() {
+void Assembler::internalError() {
   std::fprintf(io::out(), text::internalError, text::unitName, 828);
-  driver::finish(driver::EXIT_ASSEMBLY);
+  throw base::Abort{base::STATUS_ASSEMBLY};
 }
 
-void resetDiagnostics() {
+void Assembler::resetDiagnostics() {
   asmState.errorCount = 0;
   asmState.warningCount = 0;
   asmState.distinctCount = 0;
 }
 
-void report(int code, const LineNode* line, const char* argument) {
-  driver::runStatus = 3;
+void Assembler::report(int code, const LineNode* line, const char* argument) {
+  runStatus = 3;
   if (code == MSG_NO_MEMORY) outOfMemory();
   const text::Diagnostic& entry = text::diagnostics[code];
   char composed[256];
@@ -61,7 +62,7 @@ void report(int code, const LineNode* line, const char* argument) {
     asmState.distinct[asmState.distinctCount++] = {static_cast<uint32_t>(code), number, 1};
     if (asmState.distinctCount == MAXDISTINCT) {
       std::fputs(text::tooManyMessages, io::err());
-      driver::finish(driver::EXIT_ASSEMBLY);
+      throw base::Abort{base::STATUS_ASSEMBLY};
     }
   } else {
     std::fprintf(io::err(), text::withoutLine, kind);
@@ -69,7 +70,7 @@ void report(int code, const LineNode* line, const char* argument) {
   }
 }
 
-void printSummary(const char* sourceName, const char* name, const char* author) {
+void Assembler::printSummary(const char* sourceName, const char* name, const char* author) {
   bool any = asmState.errorCount + asmState.warningCount > 0;
   if (any) {
     if (sourceName[0] != 0) {
@@ -90,7 +91,7 @@ void printSummary(const char* sourceName, const char* name, const char* author) 
   if (any) std::fputs("\n", io::err());
 }
 
-void listPass(const LineNode* list) {
+void Assembler::listPass(const LineNode* list) {
   std::fprintf(io::err(), text::afterPass, asmState.passNumber);
   std::fputs(text::passHeading, io::err());
   for (const LineNode* node = list; node; node = node->next.get())
@@ -99,7 +100,7 @@ void listPass(const LineNode* list) {
   std::fputs(text::endOfPass, io::err());
 }
 
-void listSymbols() {
+void Assembler::listSymbols() {
   std::fputs(text::labelReferences, io::err());
   for (const Symbol* symbol = asmState.symbols.get(); symbol; symbol = symbol->next.get()) {
     std::fputs(text::groupLabels, io::err());

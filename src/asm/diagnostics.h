@@ -1,6 +1,7 @@
 // asm/diagnostics.h - the one way every assembler message is counted and
 // printed, the closing summary, and the listings of verbose assembly.
 #pragma once
+#include "asm/assembler.h"
 #include "asm/state.h"
 
 namespace korvo::assembler {
@@ -18,13 +19,5 @@ enum MessageCode : int {
   MSG_SECOND_PIN = 35,
 };
 
-// line: the line the message concerns, or nullptr for the whole warrior.
-void report(int code, const LineNode* line, const char* argument = "");
-[[noreturn]] void outOfMemory();
-[[noreturn]] void internalError();
-void resetDiagnostics();
-void printSummary(const char* sourceName, const char* name, const char* author);
-void listPass(const LineNode* list);
-void listSymbols();
 
 }  // namespace korvo::assembler

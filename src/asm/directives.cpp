@@ -3,10 +3,10 @@
 
 #include <cstring>
 
+#include "asm/assembler.h"
 #include "asm/diagnostics.h"
 #include "asm/scanner.h"
 #include "messages/messages.h"
-#include "sim/simulate.h"
 
 namespace korvo::assembler {
 
@@ -23,13 +23,13 @@ TokenKind readWord(const char* line, uint8_t& pos, char* word) {
 
 }  // namespace
 
-int readComment(const char* line, uint8_t pos, uint32_t lineNumber, int listIndex) {
+int Assembler::readComment(const char* line, uint8_t pos, uint32_t lineNumber, int listIndex) {
   char word[256];
   uint8_t end = pos;
   readWord(line, end, word);
   if (std::strcmp(word, "REDCODE") == 0 && end == pos + 7) return -1;
   const char* argument = line + skipSpace(line, end);
-  sim::Warrior& warrior = sim::simState.warriors[asmState.currentWarrior];
+  sim::Warrior& warrior = warriors[asmState.currentWarrior];
   switch (wordIndex(word, metadataWords)) {
     case 0:
       warrior.name = argument[0] ? argument : msg::assembler::unknownName;
@@ -56,7 +56,7 @@ int readComment(const char* line, uint8_t pos, uint32_t lineNumber, int listInde
   return 0;
 }
 
-void readDirective(const char* line, uint8_t pos, const LineNode* currentLine) {
+void Assembler::readDirective(const char* line, uint8_t pos, const LineNode* currentLine) {
   char word[256];
   readWord(line, pos, word);
   int which = wordIndex(word, directiveWords);
@@ -66,7 +66,7 @@ void readDirective(const char* line, uint8_t pos, const LineNode* currentLine) {
     asmState.debugDirectives = !off;
     if (off) return;
     bool fixed = std::strcmp(word, "STATIC") == 0;
-    sim::simState.moveable = fixed ? 0 : 1;
+    if (moveable != nullptr) *moveable = fixed ? 0 : 1;
     if (fixed) return;
     if (word[0] != 0) report(MSG_EXTRA_TOKENS, currentLine, line);
   } else if (which == 1) {  // TRACE

@@ -13,12 +13,6 @@ namespace korvo::assembler {
 
 namespace {
 
-struct EvaluatorState {
-  int32_t registers[26] = {};
-  int status = 0;
-};
-EvaluatorState evaluatorState;
-
 constexpr int STATUS_SYNTAX = -1;
 constexpr int STATUS_DIVISION = -2;
 constexpr int MAX_LITERAL_DIGITS = 19;
@@ -54,13 +48,14 @@ int32_t wrapMul(int32_t x, int32_t y) { return int32_t(uint32_t(x) * uint32_t(y)
 
 class Parser {
  public:
-  explicit Parser(const char* text) : p_(text) {}
+  Parser(Registers& evaluatorState, const char* text) : evaluatorState(evaluatorState), p_(text) {}
 
   // An expression from the loosest level; stops at ')' or the end.
   int32_t expression() { return binary(LEVEL_INVALID); }
   const char* position() const { return p_; }
 
  private:
+  Registers& evaluatorState;
   const char* p_;
 
   void skipBlanks() {
@@ -194,21 +189,22 @@ class Parser {
 
 }  // namespace
 
-int evaluate(const char* text, int32_t& result) {
+int Registers::evaluate(const char* text, int32_t& result) {
+  Registers& evaluatorState = *this;
   evaluatorState.status = 0;
-  Parser parser(text);
+  Parser parser(evaluatorState, text);
   result = parser.expression();
   if (*parser.position() != '\0') evaluatorState.status = STATUS_SYNTAX;
   return evaluatorState.status;
 }
 
-void setRegister(char letter, int32_t value) {
+void Registers::setRegister(char letter, int32_t value) {
   const int reg = letterIndex(letter);
-  if (reg >= 0) evaluatorState.registers[reg] = value;
+  if (reg >= 0) registers[reg] = value;
 }
 
-void clearRegisters() {
-  for (int32_t& r : evaluatorState.registers) r = 0;
+void Registers::clearRegisters() {
+  for (int32_t& r : registers) r = 0;
 }
 
 }  // namespace korvo::assembler

@@ -6,9 +6,8 @@
 
 #include "asm/diagnostics.h"
 #include "asm/scanner.h"
+#include "asm/assembler.h"
 #include "asm/state.h"
-#include "driver/options.h"
-#include "driver/run.h"
 #include "messages/messages.h"
 
 namespace korvo::assembler {
@@ -23,9 +22,11 @@ bool clearsFilled(int state) {
          state == STATE_AFTER_MODIFIER || state == STATE_AFTER_COMMA;
 }
 
+}  // namespace
+
 // Appends to the operand text of state; false (after the message) when it would
 // pass 255 characters.
-bool appendOperand(int state, const char* token, bool space) {
+bool Assembler::appendOperand(int state, const char* token, bool space) {
   char* operand = state == STATE_A_OPERAND ? asmState.aOperandText : asmState.bOperandText;
   size_t length = std::strlen(operand), add = std::strlen(token) + (space ? 1 : 0);
   if (length + add > TEXT_LIMIT) {
@@ -38,14 +39,16 @@ bool appendOperand(int state, const char* token, bool space) {
   return true;
 }
 
-bool extension() { return driver::options.extensionOn(); }
-bool currentIsInstruction() { return sim::isInstructionCode(asmState.currentOpcode, extension()); }
-const char* currentName() { return sim::opcodeTable(extension())[asmState.currentOpcode]; }
+bool Assembler::extension() { return options.extensionOn(); }
+
+bool Assembler::currentIsInstruction() { return sim::isInstructionCode(asmState.currentOpcode, extension()); }
+
+const char* Assembler::currentName() { return sim::opcodeTable(extension())[asmState.currentOpcode]; }
 
 // The extended dialect's mode characters, which the scanner reads as an
 // operator ('*') or as other characters ('{', '}'); MODE_DIRECT when the
 // token is none of them or the extension is off.
-uint8_t extendedMode(TokenKind kind, const char* token) {
+uint8_t Assembler::extendedMode(TokenKind kind, const char* token) {
   if (!extension() || token[1] != 0) return sim::MODE_DIRECT;
   if (kind == TOKEN_OPERATOR && token[0] == '*') return sim::MODE_A_INDIRECT;
   if (kind == TOKEN_OTHER && token[0] == '{') return sim::MODE_A_PREDECREMENT;
@@ -53,8 +56,11 @@ uint8_t extendedMode(TokenKind kind, const char* token) {
   return sim::MODE_DIRECT;
 }
 
-void missing(const char* what) { report(MSG_MISSING, asmState.currentLine, what); }
-void improper(const char* token) { report(MSG_IMPROPER, asmState.currentLine, token); }
+void Assembler::missing(const char* what) { report(MSG_MISSING, asmState.currentLine, what); }
+
+void Assembler::improper(const char* token) { report(MSG_IMPROPER, asmState.currentLine, token); }
+
+namespace {
 
 // The default modifier for an opcode from the modes (after one-operand completion).
 uint8_t defaultModifier(int opcode, int aMode, int bMode) {
@@ -76,7 +82,9 @@ uint8_t defaultModifier(int opcode, int aMode, int bMode) {
   }
 }
 
-void check88(const Instruction& ins) {
+}  // namespace
+
+void Assembler::check88(const Instruction& ins) {
   const char* name = sim::opcodeNames[asmState.currentOpcode];
   char proper[256];
   switch (asmState.currentOpcode) {
@@ -113,7 +121,7 @@ void check88(const Instruction& ins) {
 
 // The symbol rule; returns the state the rest of the text goes on in, or -1
 // when a message ended the parse of this text.
-int symbolRule(const char* token, int state, Instruction& ins) {
+int Assembler::symbolRule(const char* token, int state, Instruction& ins) {
   Symbol* symbol = findSymbol(token);
   if (!symbol) {
     if (token[1] != 0) {
@@ -154,16 +162,14 @@ int symbolRule(const char* token, int state, Instruction& ins) {
   return state == STATE_B_OPERAND ? STATE_B_OPERAND : asmState.lastState;
 }
 
-}  // namespace
-
-int32_t normalize(int64_t value) {
-  int64_t size = driver::options.CORESIZE;
+int32_t Assembler::normalize(int64_t value) {
+  int64_t size = options.CORESIZE;
   int64_t r = value % size;
   if (r < 0) r += size;
   return static_cast<int32_t>(r);
 }
 
-void parseTokens(const char* text, int state, Instruction& ins) {
+void Assembler::parseTokens(const char* text, int state, Instruction& ins) {
   uint8_t pos = 0;
   char token[256];
   asmState.lastState = state;
@@ -270,7 +276,7 @@ void parseTokens(const char* text, int state, Instruction& ins) {
   }
 }
 
-void parseInstruction(const char* line, Instruction& ins) {
+void Assembler::parseInstruction(const char* line, Instruction& ins) {
   ins.aMode = sim::MODE_DIRECT;
   ins.bMode = sim::MODE_DIRECT;
   // Until the opcode is read, the code of a failed lookup.
@@ -278,10 +284,10 @@ void parseInstruction(const char* line, Instruction& ins) {
   asmState.currentModifier = 7;
   asmState.aOperandText[0] = 0;
   asmState.bOperandText[0] = 0;
-  driver::runStatus = 0;
+  runStatus = 0;
   parseTokens(line, STATE_OPCODE, ins);
   if (!currentIsInstruction()) return;
-  if (!asmState.operandFilled && driver::runStatus == 0) {
+  if (!asmState.operandFilled && runStatus == 0) {
     report(MSG_SYNTAX, asmState.currentLine);
   } else if (asmState.bOperandText[0] == 0) {
     switch (asmState.currentOpcode) {
@@ -301,7 +307,7 @@ void parseInstruction(const char* line, Instruction& ins) {
         report(MSG_INCOMPLETE, asmState.currentLine, currentName());
     }
   }
-  if (driver::options.icws88) check88(ins);
+  if (options.icws88) check88(ins);
   if (asmState.currentModifier == 7)
     asmState.currentModifier =
         defaultModifier(asmState.currentOpcode, ins.aMode, ins.bMode);

@@ -10,7 +10,7 @@
 #include "asm/evaluate.h"
 #include "asm/scanner.h"
 #include "asm/state.h"
-#include "driver/options.h"
+#include "asm/assembler.h"
 #include "messages/messages.h"
 #include "messages/output.h"
 #include "sim/core.h"
@@ -24,7 +24,9 @@ constexpr int MODE_START = 0, MODE_LABELS = 1, MODE_OPERANDS = 2, MODE_ABSOLUTE 
 
 bool declaration(int mode) { return mode <= MODE_LABELS; }
 
-bool appendOut(char* out, const char* token, bool spaced) {
+}  // namespace
+
+bool Assembler::appendOut(char* out, const char* token, bool spaced) {
   size_t length = std::strlen(out), add = std::strlen(token);
   if (length + add + (spaced ? 1 : 0) > TEXT_LIMIT) {
     report(MSG_OVERFLOW, asmState.currentLine);
@@ -37,19 +39,17 @@ bool appendOut(char* out, const char* token, bool spaced) {
   return true;
 }
 
-bool limitReached() {
+bool Assembler::limitReached() {
   return asmState.instrCounter - asmState.passStartCounter > MAXGENERATED ||
          asmState.linesExpanded > EXPANDED_LINE_LIMIT;
 }
 
-void storeLine(const char* out, SourceLine* source) {
+void Assembler::storeLine(const char* out, SourceLine* source) {
   appendLine(out, source, asmState.targetList);
   if (asmState.traceState == 3) asmState.traceState = 0;
 }
 
-void runLines(LineNode* line, bool block);
-
-int commentLine(const char* text, uint8_t pos, char* out) {
+int Assembler::commentLine(const char* text, uint8_t pos, char* out) {
   if (asmState.skipDepth > 0) return EXPAND_NOTHING;
   char word[256];
   uint8_t after = pos;
@@ -60,7 +60,7 @@ int commentLine(const char* text, uint8_t pos, char* out) {
     return EXPAND_NOTHING;
   }
   expandLine(text + after, out, MODE_OPERANDS);
-  if (driver::options.verboseAssembly) std::fprintf(io::err(), msg::assembler::assertParameter, out);
+  if (options.verboseAssembly) std::fprintf(io::err(), msg::assembler::assertParameter, out);
   int32_t value = 0;
   if (evaluate(out, value) != 0) {
     report(MSG_INVALID_ASSERT, asmState.currentLine);
@@ -71,7 +71,7 @@ int commentLine(const char* text, uint8_t pos, char* out) {
   return EXPAND_NOTHING;
 }
 
-int defineText(const char* rest) {
+int Assembler::defineText(const char* rest) {
   if (!asmState.pendingLabels) {
     report(MSG_APPEND_UNDEFINED, asmState.currentLine);
     return EXPAND_EQU;
@@ -109,7 +109,7 @@ int defineText(const char* rest) {
   return EXPAND_EQU;
 }
 
-int runFor(const char* rest) {
+int Assembler::runFor(const char* rest) {
   std::unique_ptr<SymbolName> counterName;
   if (asmState.pendingLabels) {
     counterName = std::move(asmState.pendingLabels);
@@ -119,7 +119,7 @@ int runFor(const char* rest) {
   }
   char countText[256] = "";
   expandLine(rest, countText, MODE_OPERANDS);
-  if (driver::options.verboseAssembly) std::fprintf(io::err(), msg::assembler::forParameter, countText);
+  if (options.verboseAssembly) std::fprintf(io::err(), msg::assembler::forParameter, countText);
   int32_t count = 0;
   if (evaluate(countText, count) != 0) {
     report(MSG_BAD_EXPRESSION, asmState.currentLine);
@@ -150,7 +150,7 @@ int runFor(const char* rest) {
   return EXPAND_FOR;
 }
 
-int expandText(Symbol* symbol, char* out, int mode, bool spaced) {
+int Assembler::expandText(Symbol* symbol, char* out, int mode, bool spaced) {
   if (asmState.expansionDepth >= TEXT_NESTING_LIMIT) {
     report(MSG_OVERFLOW, asmState.currentLine);
     return EXPAND_ERROR;
@@ -176,7 +176,7 @@ int expandText(Symbol* symbol, char* out, int mode, bool spaced) {
   return status;
 }
 
-void runLines(LineNode* line, bool block) {
+void Assembler::runLines(LineNode* line, bool block) {
   std::vector<ForFrame> frames;
   int savedDirect = asmState.directDepth;
   asmState.directDepth = asmState.expansionDepth;
@@ -219,9 +219,7 @@ void runLines(LineNode* line, bool block) {
   asmState.directDepth = savedDirect;
 }
 
-}  // namespace
-
-int expandLine(const char* text, char* out, int mode) {
+int Assembler::expandLine(const char* text, char* out, int mode) {
   uint8_t pos = 0;
   char token[256];
   for (;;) {
@@ -278,7 +276,7 @@ int expandLine(const char* text, char* out, int mode) {
       report(MSG_IMPROPER, asmState.currentLine, token);
       return EXPAND_ERROR;
     }
-    const bool extension = driver::options.extensionOn();
+    const bool extension = options.extensionOn();
     const char* const* names = sim::opcodeTable(extension);
     uint8_t opcode = wordIndex(word, names);
     if (names[opcode][0] != 0) {
@@ -375,7 +373,7 @@ int expandLine(const char* text, char* out, int mode) {
   }
 }
 
-void expandLines(int list) {
+void Assembler::expandLines(int list) {
   asmState.targetList = 1 - list;
   freeList(asmState.targetList);
   asmState.continueExpansion = true;

@@ -1,7 +1,10 @@
 // asm/preprocess.h - pass 1: the line expander that declares labels, defines
 // EQU texts, substitutes symbols, joins names with '&', replaces CURLINE,
-// unrolls FOR/ROF blocks and checks ;assert.
+// unrolls FOR/ROF blocks and checks ;assert. expandLine and expandLines are
+// members of Assembler.
 #pragma once
+
+#include "asm/assembler.h"
 
 namespace korvo::assembler {
 
@@ -10,10 +13,5 @@ enum ExpandStatus : int {
   EXPAND_ERROR = -1, EXPAND_NOTHING = 0, EXPAND_EQU = 2, EXPAND_LINE = 3,
   EXPAND_FOR = 5, EXPAND_ROF = 6,
 };
-
-// Expands text, appending to out (256 bytes), from the given mode.
-int expandLine(const char* text, char* out, int mode);
-// Pass 1: reads list and fills the other one.
-void expandLines(int list);
 
 }  // namespace korvo::assembler

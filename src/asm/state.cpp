@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-namespace korvo::assembler {
+#include "asm/assembler.h"
 
-AsmState asmState;
+namespace korvo::assembler {
 
 SourceLine::~SourceLine() {
   while (next) next = std::move(next->next);
@@ -20,7 +20,7 @@ Symbol::~Symbol() {
   while (next) next = std::move(next->next);
 }
 
-SourceLine* newSourceLine(const char* text, uint32_t lineNumber) {
+SourceLine* Assembler::newSourceLine(const char* text, uint32_t lineNumber) {
   auto line = std::make_unique<SourceLine>();
   line->text = text;
   line->lineNumber = lineNumber;
@@ -29,7 +29,7 @@ SourceLine* newSourceLine(const char* text, uint32_t lineNumber) {
   return asmState.sourceLines.get();
 }
 
-LineNode* appendLine(const char* text, SourceLine* source, int list) {
+LineNode* Assembler::appendLine(const char* text, SourceLine* source, int list) {
   auto node = std::make_unique<LineNode>();
   node->text = text;
   node->traceMark = asmState.traceState != 0 ? 1 : 0;
@@ -45,16 +45,16 @@ LineNode* appendLine(const char* text, SourceLine* source, int list) {
   return raw;
 }
 
-void releaseSourceLines() { asmState.sourceLines.reset(); }
+void Assembler::releaseSourceLines() { asmState.sourceLines.reset(); }
 
 void freeLines(std::unique_ptr<LineNode>& list) { list.reset(); }
 
-void freeList(int list) {
+void Assembler::freeList(int list) {
   freeLines(asmState.lists[list].head);
   asmState.lists[list].tail = nullptr;
 }
 
-Symbol* newSymbol(int32_t kind) {
+Symbol* Assembler::newSymbol(int32_t kind) {
   auto symbol = std::make_unique<Symbol>();
   symbol->kind = kind;
   symbol->next = std::move(asmState.symbols);
@@ -63,7 +63,7 @@ Symbol* newSymbol(int32_t kind) {
   return asmState.symbols.get();
 }
 
-void setNames(Symbol* symbol, std::unique_ptr<SymbolName> names) {
+void Assembler::setNames(Symbol* symbol, std::unique_ptr<SymbolName> names) {
   symbol->names = std::move(names);
   // Entries are pushed newest first, so the newest holder of a name is the
   // last one in its index row as long as names are set right after the push.
@@ -78,7 +78,7 @@ std::unique_ptr<SymbolName> newSymbolName(const char* name, std::unique_ptr<Symb
   return entry;
 }
 
-Symbol* findSymbol(const char* name) {
+Symbol* Assembler::findSymbol(const char* name) {
   auto row = asmState.symbolIndex.find(name);
   if (row == asmState.symbolIndex.end() || row->second.empty()) return nullptr;
   return row->second.back();
@@ -86,9 +86,7 @@ Symbol* findSymbol(const char* name) {
 
 void freeNames(std::unique_ptr<SymbolName>& list) { list.reset(); }
 
-namespace {
-
-void unindex(Symbol* symbol) {
+void Assembler::unindex(Symbol* symbol) {
   for (SymbolName* n = symbol->names.get(); n; n = n->next.get()) {
     auto row = asmState.symbolIndex.find(n->name);
     if (row == asmState.symbolIndex.end()) continue;
@@ -103,9 +101,7 @@ void unindex(Symbol* symbol) {
   }
 }
 
-}  // namespace
-
-void removeSymbol(Symbol* symbol) {
+void Assembler::removeSymbol(Symbol* symbol) {
   unindex(symbol);
   Symbol* newer = symbol->newer;
   // The owner is the head, or the next field of the newer neighbour.
@@ -115,7 +111,7 @@ void removeSymbol(Symbol* symbol) {
   if (owner) owner->newer = newer;
 }
 
-void freeSymbols(Symbol* from, Symbol* stop) {
+void Assembler::freeSymbols(Symbol* from, Symbol* stop) {
   while (from && from != stop) {
     Symbol* older = from->next.get();
     removeSymbol(from);
@@ -123,7 +119,7 @@ void freeSymbols(Symbol* from, Symbol* stop) {
   }
 }
 
-void releaseSymbolTable() {
+void Assembler::releaseSymbolTable() {
   freeList(RAW_LINES);
   freeList(EXPANDED_LINES);
   asmState.symbols.reset();
@@ -137,7 +133,7 @@ void stripComment(char* text) {
   if (semicolon) *semicolon = 0;
 }
 
-void attachPendingLabels() {
+void Assembler::attachPendingLabels() {
   if (!asmState.pendingLabels) return;
   Symbol* label = newSymbol(SYMBOL_LABEL);
   label->value = asmState.instrCounter;

@@ -123,26 +123,11 @@ struct AsmState {
   // Sections of standard input.
   uint8_t stdinSection = 0;
 };
-extern AsmState asmState;
 
-// Lines.
-SourceLine* newSourceLine(const char* text, uint32_t lineNumber);
-LineNode* appendLine(const char* text, SourceLine* source, int list);
-void releaseSourceLines();
+// The helpers that need no assembler; the rest are members of Assembler.
 void freeLines(std::unique_ptr<LineNode>& list);
-void freeList(int list);
-
-// Symbols.
-Symbol* newSymbol(int32_t kind);
-void setNames(Symbol* symbol, std::unique_ptr<SymbolName> names);
 std::unique_ptr<SymbolName> newSymbolName(const char* name, std::unique_ptr<SymbolName> next);
-Symbol* findSymbol(const char* name);
 void freeNames(std::unique_ptr<SymbolName>& list);
-void freeSymbols(Symbol* from, Symbol* stop);
-void removeSymbol(Symbol* symbol);
-void releaseSymbolTable();
 void stripComment(char* text);
-// Hands the pending labels to a new label symbol valued instrCounter.
-void attachPendingLabels();
 
 }  // namespace korvo::assembler

@@ -14,7 +14,6 @@ namespace korvo::cdb {
 
 namespace {
 
-using sim::simState;
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -25,17 +24,19 @@ const char* skipBlanks(const char* p) {
   return p;
 }
 
-int32_t following(int32_t position) {
+}  // namespace
+
+int32_t Debugger::following(int32_t position) {
   return position + 1 >= cdbState.view.size ? 0 : position + 1;
 }
 
-void printLine(int32_t position) {
+void Debugger::printLine(int32_t position) {
   char line[sim::TEXT_BUFFER];
   formatViewLine(position, line);
   cdbPrint(line, false);
 }
 
-void printEditPrefix(int32_t position) {
+void Debugger::printEditPrefix(int32_t position) {
   char prefix[64];
   switch (cdbState.view.kind) {
     case VIEW_PROCESS:
@@ -53,31 +54,29 @@ void printEditPrefix(int32_t position) {
   cdbPrint(prefix, false);
 }
 
-int32_t coreAddress(int32_t address) {
+int32_t Debugger::coreAddress(int32_t address) {
   const int32_t size = static_cast<int32_t>(simState.core.size());
   return ((address % size) + size) % size;
 }
 
-sim::Instruction* cellOf(int32_t address) {
+sim::Instruction* Debugger::cellOf(int32_t address) {
   if (simState.core.empty()) return nullptr;
   return &simState.core[coreAddress(address)];
 }
 
 // The assembler cuts the text at its ';' in place, and the link returned by
 // readCommand is the command input's own: every call gets a fresh copy.
-int assembleAt(const std::string& answer, int32_t address) {
+int Debugger::assembleAt(const std::string& answer, int32_t address) {
   sim::Instruction* cell = cellOf(address);
   if (cell == nullptr) return -1;
   std::vector<char> text(answer.begin(), answer.end());
   text.push_back(0);
-  return assembler::assembleText(text.data(), cell, coreAddress(address));
+  return assembler.assembleText(text.data(), cell, coreAddress(address));
 }
-
-}  // namespace
 
 // The interpreter hands in reduced positions; reducing again costs nothing and
 // keeps a stray value from running a loop that never meets its last position.
-void listPositions(int32_t first, int32_t last) {
+void Debugger::listPositions(int32_t first, int32_t last) {
   first = reduceIntoView(first);
   last = reduceIntoView(last);
   cdbState.view.position = last;
@@ -91,7 +90,7 @@ void listPositions(int32_t first, int32_t last) {
   }
 }
 
-void editPositions(int32_t first, int32_t last) {
+void Debugger::editPositions(int32_t first, int32_t last) {
   first = reduceIntoView(first);
   last = reduceIntoView(last);
   cdbState.view.position = last;
@@ -107,7 +106,7 @@ void editPositions(int32_t first, int32_t last) {
   }
 }
 
-void fillPositions(int32_t first, int32_t last) {
+void Debugger::fillPositions(int32_t first, int32_t last) {
   cdbPrint(msg::cdb::fillWith, false);
   std::string answer = skipBlanks(readCommand(""));
   if (answer.empty()) return;
@@ -127,7 +126,7 @@ void fillPositions(int32_t first, int32_t last) {
   }
 }
 
-void searchPattern(const char* pattern) {
+void Debugger::searchPattern(const char* pattern) {
   std::string wanted = pattern;
   for (char& c : wanted)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -171,7 +170,7 @@ bool matchesPattern(const char* line, const char* pattern) {
   }
 }
 
-void tracePositions(int32_t first, int32_t last, bool set) {
+void Debugger::tracePositions(int32_t first, int32_t last, bool set) {
   first = reduceIntoView(first);
   last = reduceIntoView(last);
   int32_t position = first;

@@ -17,15 +17,15 @@ namespace {
 constexpr int MACRO_LINE = 80;  // a macro file read takes at most this many characters
 constexpr int PAGE_LINES = 23;
 
-enum LinkKind { LINK_COMMAND, LINK_LOOP_START, LINK_LOOP_END };
-enum Found { FOUND_LINK, FOUND_NOTHING };  // FOUND_NOTHING: start over at the splice
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-std::FILE* logStream() { return cdbState.logFile; }
+}  // namespace
+
+std::FILE* Debugger::logStream() { return cdbState.logFile; }
 
 // The log is flushed with every text: a full disk shows at the text that hit it.
-void writeLog(const char* text) {
+void Debugger::writeLog(const char* text) {
   std::FILE* log = logStream();
   if (std::fputs(text, log) == EOF || std::fflush(log) != 0) {
     std::fputs(msg::cdb::writeError, stderr);
@@ -35,7 +35,7 @@ void writeLog(const char* text) {
 
 // The typed line goes to the log as well; a failing disk is reported by the
 // output routine for its own texts, not for the user's echo.
-void copyToLog(const char* line) {
+void Debugger::copyToLog(const char* line) {
   std::FILE* log = logStream();
   std::fputs(line, log);
   std::fflush(log);
@@ -45,7 +45,7 @@ void copyToLog(const char* line) {
 // Only "!!" is a marker when the "!" is the buffer's very first character:
 // there a single "!" is ordinary command text (a range such as "!5"). A blank
 // before it already makes it a loop end.
-LinkKind kindAt(int start) {
+LinkKind Debugger::kindAt(int start) {
   const char* chain = cdbState.chain;
   int q = start;
   while (isBlank(chain[q])) ++q;
@@ -55,7 +55,7 @@ LinkKind kindAt(int start) {
 }
 
 // Position of the "~" or terminator that ends the link starting at start.
-int linkEnd(int start) {
+int Debugger::linkEnd(int start) {
   const char* chain = cdbState.chain;
   int e = start;
   while (chain[e] != '\0' && chain[e] != '~') ++e;
@@ -63,7 +63,7 @@ int linkEnd(int start) {
 }
 
 // Hands out the link start..end: its separator, if any, becomes a terminator.
-void terminateAt(int end) {
+void Debugger::terminateAt(int end) {
   CdbState& st = cdbState;
   if (st.chain[end] == '~') {
     st.chain[end] = '\0';
@@ -76,7 +76,7 @@ void terminateAt(int end) {
 
 // Reads one line of at most CHAIN_LIMIT characters into the chain; the rest of
 // a longer line is dropped, but the log receives all of it.
-void readLine(const char* prompt) {
+void Debugger::readLine(const char* prompt) {
   CdbState& st = cdbState;
   st.loopDepth = 0;
   st.loopCount = 0;
@@ -121,14 +121,14 @@ void readLine(const char* prompt) {
   st.nextPosition = 0;
 }
 
-const char* macroBody(int index) {
+const char* Debugger::macroBody(int index) {
   const std::string& text = cdbState.macros[index];
   return text.c_str() + text.find('=') + 1;
 }
 
 // Replaces the macro link and everything after it by the body, followed by
 // the links that came after the macro link. false: it would not fit.
-bool spliceMacro() {
+bool Debugger::spliceMacro() {
   CdbState& st = cdbState;
   const char* body = macroBody(st.pendingMacro);
   st.pendingMacro = -1;
@@ -157,7 +157,7 @@ bool spliceMacro() {
 }
 
 // The loop end that closes the loop whose start is the link at start, or -1.
-int matchingLoopEnd(int start) {
+int Debugger::matchingLoopEnd(int start) {
   const char* chain = cdbState.chain;
   int level = 0;
   for (int e = linkEnd(start); chain[e] == '~';) {
@@ -176,7 +176,7 @@ int matchingLoopEnd(int start) {
 
 // Walks back from the loop end at marker, restoring every separator on the
 // way, and returns where the loop body begins.
-int loopBodyStart(int marker) {
+int Debugger::loopBodyStart(int marker) {
   CdbState& st = cdbState;
   int level = 0;
   auto matches = [&](int link) {
@@ -204,7 +204,7 @@ int loopBodyStart(int marker) {
 
 // Steps 3 to 5 of one read: finds the next command link from p on, working
 // through loop markers. FOUND_NOTHING leaves nextPosition 0 or where to go on.
-Found findLink(int p, bool& afterMarker) {
+Found Debugger::findLink(int p, bool& afterMarker) {
   CdbState& st = cdbState;
   for (;;) {
     const LinkKind kind = kindAt(p);
@@ -279,7 +279,7 @@ Found findLink(int p, bool& afterMarker) {
       for (char c : countText) blank = blank && isBlank(c);
       if (blank) {
         st.loopCount = -1;
-      } else if (assembler::evaluate(countText.c_str(), st.loopCount) != 0) {
+      } else if (assembler.evaluate(countText.c_str(), st.loopCount) != 0) {
         cdbPrint(msg::cdb::badRepeatCount, true);
         st.linkStart = 0;
         st.nextPosition = 0;
@@ -308,7 +308,7 @@ Found findLink(int p, bool& afterMarker) {
 }
 
 // Adds or replaces one definition. false: loading stops.
-bool storeMacro(const std::string& name, const std::string& body) {
+bool Debugger::storeMacro(const std::string& name, const std::string& body) {
   std::vector<std::string>& macros = cdbState.macros;
   try {
     std::string text;
@@ -332,7 +332,7 @@ bool storeMacro(const std::string& name, const std::string& body) {
   return true;
 }
 
-void readMacros(std::FILE* file) {
+void Debugger::readMacros(std::FILE* file) {
   char line[MACRO_LINE + 1];
   while (std::fgets(line, sizeof line, file) != nullptr) {
     if (line[0] == '.' && static_cast<unsigned char>(line[1]) <= 13) break;
@@ -353,6 +353,8 @@ void readMacros(std::FILE* file) {
   }
 }
 
+namespace {
+
 // Whether the first read succeeds (or finds an empty file); the character
 // read is put back.
 bool readable(std::FILE* file) {
@@ -361,8 +363,9 @@ bool readable(std::FILE* file) {
   std::ungetc(c, file);
   return true;
 }
+}  // namespace
 
-void loadMacros(const std::string& fileName) {
+void Debugger::loadMacros(const std::string& fileName) {
   if (fileName == msg::cdb::keyboardMacroFile) {
     cdbPrint(msg::cdb::keyboardMacros, false);
     readMacros(inputStream());
@@ -385,7 +388,7 @@ void loadMacros(const std::string& fileName) {
   std::fclose(file);
 }
 
-void listMacros() {
+void Debugger::listMacros() {
   int counter = 0;
   for (const std::string& text : cdbState.macros) {
     if (!pager(counter, false)) return;
@@ -395,18 +398,16 @@ void listMacros() {
   }
 }
 
-}  // namespace
+std::FILE* Debugger::screenStream() { return cdbState.output != nullptr ? cdbState.output : stdout; }
+std::FILE* Debugger::inputStream() { return cdbState.input != nullptr ? cdbState.input : stdin; }
 
-std::FILE* screenStream() { return cdbState.output != nullptr ? cdbState.output : stdout; }
-std::FILE* inputStream() { return cdbState.input != nullptr ? cdbState.input : stdin; }
-
-void cdbPrint(const char* text, bool forced) {
+void Debugger::cdbPrint(const char* text, bool forced) {
   CdbState& st = cdbState;
   if (st.logFile != nullptr && (forced || st.outputMode != 2)) writeLog(text);
   if (forced || st.outputMode == 0) std::fputs(text, screenStream());
 }
 
-const char* readCommand(const char* prompt) {
+const char* Debugger::readCommand(const char* prompt) {
   CdbState& st = cdbState;
   if (st.chainFlag == 2) {
     st.chainFlag = 0;
@@ -433,7 +434,7 @@ const char* readCommand(const char* prompt) {
   }
 }
 
-bool pager(int& counter, bool lastOfRange) {
+bool Debugger::pager(int& counter, bool lastOfRange) {
   if (cdbState.outputMode != 0) return true;
   ++counter;
   if (counter != PAGE_LINES || lastOfRange) return true;
@@ -447,7 +448,7 @@ bool pager(int& counter, bool lastOfRange) {
   return true;
 }
 
-void macroCommand(const char* argument) {
+void Debugger::macroCommand(const char* argument) {
   const char* c = argument;
   std::string name;
   while (*c != '\0' && *c != ',' && !isBlank(*c)) name += *c++;

@@ -11,18 +11,24 @@
 
 #include "cdb/cdb.h"
 #include "cdb/debugger.h"
-#include "driver/options.h"
-#include "driver/run.h"
+#include "base/status.h"
 #include "messages/messages.h"
 #include "sim/simulate.h"
 
 namespace korvo::cdb {
 
-CdbState cdbState;
+// One command link taken apart. The link is a copy: a command may read
+// further links (page answers, edit texts) while it runs.
+struct Link {
+  std::string text;      // as read, prefix and blanks included
+  std::string word;
+  std::string argument;  // cut to 80 characters, trailing blanks removed
+  std::string rest;      // the whole rest of the link, trailing blanks removed
+  bool rangeGood = false;
+};
 
 namespace {
 
-using sim::simState;
 
 constexpr int WORD_LIMIT = 80;      // letters of a command word
 constexpr int ARGUMENT_LIMIT = 80;  // characters of the argument text
@@ -77,15 +83,6 @@ const CommandWord commandTable[] = {
     {nullptr, CMD_NONE},
 };
 
-// One command link taken apart. The link is a copy: a command may read
-// further links (page answers, edit texts) while it runs.
-struct Link {
-  std::string text;      // as read, prefix and blanks included
-  std::string word;
-  std::string argument;  // cut to 80 characters, trailing blanks removed
-  std::string rest;      // the whole rest of the link, trailing blanks removed
-  bool rangeGood = false;
-};
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -94,15 +91,17 @@ std::string trimEnd(std::string text) {
   return text;
 }
 
+}  // namespace
+
 // Composed texts are data: the argument may hold a "%".
-void printWith(const char* format, const char* text, bool forced) {
+void Debugger::printWith(const char* format, const char* text, bool forced) {
   std::string buffer(std::strlen(format) + std::strlen(text) + 1, '\0');
   const int n = std::snprintf(buffer.data(), buffer.size(), format, text);
   buffer.resize(n > 0 ? n : 0);
   cdbPrint(buffer.c_str(), forced);
 }
 
-Link parseLink(const char* linkText) {
+Link Debugger::parseLink(const char* linkText) {
   CdbState& st = cdbState;
   Link link;
   link.text = linkText;
@@ -122,6 +121,8 @@ Link parseLink(const char* linkText) {
   return link;
 }
 
+namespace {
+
 Command lookUp(const std::string& word) {
   const int32_t code = commandCode(word.c_str(), 3);
   for (const CommandWord* entry = commandTable; entry->word != nullptr; ++entry)
@@ -129,11 +130,9 @@ Command lookUp(const std::string& word) {
   return CMD_NONE;
 }
 
-int32_t warriorIndex(const sim::Warrior* w) {
-  return static_cast<int32_t>(w - simState.warriors.data());
-}
+}  // namespace
 
-void establishView() {
+void Debugger::establishView() {
   DebugView& view = cdbState.view;
   sim::Warrior* current = simState.currentWarrior;
   switch (view.kind) {
@@ -147,27 +146,27 @@ void establishView() {
       break;
     default:
       view.position = simState.currentPc;
-      view.size = driver::options.CORESIZE;
+      view.size = options.CORESIZE;
       break;
   }
 }
 
-void listDot() { listPositions(cdbState.view.position, cdbState.view.position); }
+void Debugger::listDot() { listPositions(cdbState.view.position, cdbState.view.position); }
 
-void leaveQueueView() {
+void Debugger::leaveQueueView() {
   DebugView& view = cdbState.view;
   view.position = viewAddress(view.position);
-  view.size = driver::options.CORESIZE;
+  view.size = options.CORESIZE;
   view.kind = VIEW_CORE;
   view.viewedWarrior = nullptr;
   listDot();
 }
 
-void enterProcessView(const Link& link) {
+void Debugger::enterProcessView(const Link& link) {
   CdbState& st = cdbState;
   sim::Warrior* w = simState.currentWarrior;
   if (!link.argument.empty() && link.rangeGood && st.rangeStart == st.rangeEnd &&
-      st.rangeStart >= 1 && st.rangeStart <= driver::options.WARRIORS)
+      st.rangeStart >= 1 && st.rangeStart <= options.WARRIORS)
     w = &simState.warriors[st.rangeStart - 1];
   st.view.viewedWarrior = w;
   st.view.position = 0;
@@ -176,16 +175,16 @@ void enterProcessView(const Link& link) {
   listDot();
 }
 
-void enterWarriorView() {
+void Debugger::enterWarriorView() {
   DebugView& view = cdbState.view;
   view.position = warriorIndex(simState.currentWarrior);
-  view.size = driver::options.WARRIORS;
+  view.size = options.WARRIORS;
   view.kind = VIEW_WARRIOR;
   view.viewedWarrior = nullptr;
   listDot();
 }
 
-bool refuseBadRange(const Link& link) {
+bool Debugger::refuseBadRange(const Link& link) {
   if (link.rangeGood) return false;
   printWith(msg::cdb::badArgument, link.argument.c_str(), true);
   return true;
@@ -193,7 +192,7 @@ bool refuseBadRange(const Link& link) {
 
 // The optional address of continue, go, step and thread: one position of the
 // view becomes the program counter; two different ones leave it alone.
-void setProgramCounter(const Link& link) {
+void Debugger::setProgramCounter(const Link& link) {
   CdbState& st = cdbState;
   if (link.argument.empty()) return;
   const int32_t start = reduceIntoView(st.rangeStart);
@@ -202,13 +201,13 @@ void setProgramCounter(const Link& link) {
   if (start == end) simState.currentPc = viewAddress(start);
 }
 
-void closeLog() {
+void Debugger::closeLog() {
   if (cdbState.logFile == nullptr) return;
   std::fclose(cdbState.logFile);
   cdbState.logFile = nullptr;
 }
 
-int execute() {
+int Debugger::execute() {
   CdbState& st = cdbState;
   const int32_t start = reduceIntoView(st.rangeStart);
   const int32_t end = reduceIntoView(st.rangeEnd);
@@ -228,15 +227,15 @@ int execute() {
   return 2;
 }
 
-int thread(const Link& link) {
+int Debugger::thread(const Link& link) {
   setProgramCounter(link);
   const int64_t stops =
-      static_cast<int64_t>(simState.currentWarrior->processCount) * driver::options.WARRIORS - 1;
+      static_cast<int64_t>(simState.currentWarrior->processCount) * options.WARRIORS - 1;
   cdbState.skipCount = stops > INT32_MAX ? INT32_MAX : static_cast<int32_t>(stops);
   return 2;
 }
 
-void writeCommand(const std::string& fileName) {
+void Debugger::writeCommand(const std::string& fileName) {
   CdbState& st = cdbState;
   if (fileName.empty() && st.logFile == nullptr) {
     cdbPrint(msg::cdb::writeUsage, true);
@@ -254,7 +253,7 @@ void writeCommand(const std::string& fileName) {
     cdbPrint(msg::cdb::openingLogfile, false);
 }
 
-void shell(const std::string& command) {
+void Debugger::shell(const std::string& command) {
   std::fflush(screenStream());
   std::fflush(stdout);
   std::fflush(stderr);
@@ -267,7 +266,7 @@ void shell(const std::string& command) {
 #endif
 }
 
-void calc(const Link& link) {
+void Debugger::calc(const Link& link) {
   if (refuseBadRange(link)) return;
   char text[64];
   const CdbState& st = cdbState;
@@ -279,7 +278,7 @@ void calc(const Link& link) {
   cdbPrint(text, false);
 }
 
-void codePrinter(std::string argument) {
+void Debugger::codePrinter(std::string argument) {
   for (char& c : argument) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::string text(argument.size() + 64, '\0');
   const int n = std::snprintf(text.data(), text.size(), msg::cdb::codeDefine, argument.c_str(),
@@ -287,8 +286,6 @@ void codePrinter(std::string argument) {
   text.resize(n > 0 ? n : 0);
   cdbPrint(text.c_str(), false);
 }
-
-}  // namespace
 
 int32_t commandCode(const char* word, int n) {
   int64_t code = 0;
@@ -301,7 +298,7 @@ int32_t commandCode(const char* word, int n) {
   return static_cast<int32_t>(code);
 }
 
-int runCommand(const char* linkText) {
+int Debugger::runCommand(const char* linkText) {
   CdbState& st = cdbState;
   const Link link = parseLink(linkText);
   const Command command = lookUp(link.word);
@@ -382,7 +379,7 @@ int runCommand(const char* linkText) {
     case CMD_QUIT:
       closeLog();
       std::fflush(screenStream());
-      driver::finish(driver::EXIT_QUIT);
+      throw base::Abort{base::STATUS_QUIT};
     case CMD_REGISTERS:
       showRegisters();
       break;
@@ -421,7 +418,7 @@ int runCommand(const char* linkText) {
   return COMMAND_KEEPS_READING;
 }
 
-int cdbEnter(const char* notice) {
+int Debugger::cdbEnter(const char* notice) {
   CdbState& st = cdbState;
   if (st.skipCount > 0) {
     --st.skipCount;
@@ -435,11 +432,13 @@ int cdbEnter(const char* notice) {
 #ifdef KORVO_FUZZ
     // A chain loop that reads no input repeats for as long as its user lets
     // it; a fuzz input gets a fixed number of links and then quits.
-    if (st.linkSerial > 1000) driver::finish(driver::EXIT_QUIT);
+    if (st.linkSerial > 1000) throw base::Abort{base::STATUS_QUIT};
 #endif
     const int mode = runCommand(readCommand(msg::cdb::prompt));
     if (mode != COMMAND_KEEPS_READING) return mode;
   }
 }
+
+int Debugger::enter(sim::SimState&, const char* notice) { return cdbEnter(notice); }
 
 }  // namespace korvo::cdb

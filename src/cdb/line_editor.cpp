@@ -94,15 +94,15 @@ bool startEditor() {
   return true;
 }
 
-bool atTerminal() {
+bool atTerminal(const CdbState& cdbState) {
   return cdbState.input == nullptr && cdbState.output == nullptr && isatty(STDIN_FILENO) == 1 &&
          isatty(STDOUT_FILENO) == 1;
 }
 
 }  // namespace
 
-bool lineEditorActive() {
-  if (!atTerminal()) return false;
+bool Debugger::lineEditorActive() {
+  if (!atTerminal(cdbState)) return false;
   if (!editor.tried) startEditor();
   return editor.line != nullptr && editor.history != nullptr;
 }
@@ -127,7 +127,7 @@ bool editLine(const char* prompt, std::string& line) {
 
 #else
 
-bool lineEditorActive() { return false; }
+bool Debugger::lineEditorActive() { return false; }
 bool editLine(const char*, std::string&) { return false; }
 
 #endif

@@ -3,8 +3,7 @@
 #include <cstdio>
 
 #include "cdb/debugger.h"
-#include "driver/options.h"
-#include "driver/results.h"
+#include "report/results.h"
 #include "messages/messages.h"
 #include "sim/simulate.h"
 
@@ -12,23 +11,23 @@ namespace korvo::cdb {
 
 namespace {
 
-using driver::options;
-using sim::simState;
 
-int32_t queueSlot(int64_t slot) {
+}  // namespace
+
+int32_t Debugger::ringSlot(int64_t slot) {
   const std::vector<int32_t>& buffer = simState.queueBuffer;
   if (buffer.empty()) return 0;
   const int64_t size = static_cast<int64_t>(buffer.size());
   return buffer[((slot % size) + size) % size];
 }
 
-void printNumber(const char* format, int32_t value) {
+void Debugger::printNumber(const char* format, int32_t value) {
   char text[32];
   std::snprintf(text, sizeof text, format, value);
   cdbPrint(text, false);
 }
 
-void printProcesses(const sim::Warrior& w) {
+void Debugger::printProcesses(const sim::Warrior& w) {
   char text[64];
   std::snprintf(text, sizeof text, msg::cdb::processesLine, w.processCount);
   cdbPrint(text, false);
@@ -37,7 +36,7 @@ void printProcesses(const sim::Warrior& w) {
 // A window on the ring of a warrior's processes, centred on the one that runs
 // next: those that run soon follow the arrow, those that run last precede the
 // brackets. Wider addresses leave room for fewer of them on a line.
-void printQueueLine(const sim::Warrior& w, bool running) {
+void Debugger::printQueueLine(const sim::Warrior& w, bool running) {
   const int32_t half = options.CORESIZE <= 10000 ? 7 : 5;
   const int32_t n = w.processCount;
   const bool cut = n > 2 * half;
@@ -45,23 +44,21 @@ void printQueueLine(const sim::Warrior& w, bool running) {
   int32_t after = cut ? half : n - before;
   if (cut) cdbPrint(msg::cdb::queueEllipsisStart, false);
   for (int32_t i = before; i >= 1; --i)
-    printNumber(msg::cdb::queueEntry, queueSlot(int64_t(w.queueTail) - i));
+    printNumber(msg::cdb::queueEntry, ringSlot(int64_t(w.queueTail) - i));
   // The running warrior's next process is already off its queue, at the
   // program counter; any other warrior runs its head next.
   int64_t next = w.queueHead;
   if (running) {
     if (n != 0) printNumber(msg::cdb::queueArrow, simState.currentPc);
   } else {
-    printNumber(msg::cdb::queueArrow, queueSlot(next++));
+    printNumber(msg::cdb::queueArrow, ringSlot(next++));
   }
-  for (int32_t i = 0; i < after - 1; ++i) printNumber(msg::cdb::queueEntry, queueSlot(next + i));
+  for (int32_t i = 0; i < after - 1; ++i) printNumber(msg::cdb::queueEntry, ringSlot(next + i));
   if (cut) cdbPrint(msg::cdb::queueEllipsisEnd, false);
   cdbPrint("\n", false);
 }
 
-}  // namespace
-
-void showRegisters() {
+void Debugger::showRegisters() {
   const sim::Warrior* current = simState.currentWarrior;
   const int32_t warriors = options.WARRIORS;
   char text[512];  // a name is at most one source line
@@ -89,7 +86,7 @@ void showRegisters() {
       if (i == currentIndex) continue;
       const sim::Warrior& w = simState.warriors[i];
       std::snprintf(text, sizeof text, msg::cdb::warriorSummary, i, w.name.c_str(),
-                    queueSlot(w.queueHead), w.processCount,
+                    ringSlot(w.queueHead), w.processCount,
                     w.processCount == 1 ? "" : msg::cdb::pluralEs);
       cdbPrint(text, false);
     }
@@ -99,12 +96,13 @@ void showRegisters() {
 }
 
 // The report is not routed through cdbPrint: prefixes do not silence it.
-void showProgress() {
-  driver::printResults(screenStream());
-  if (cdbState.logFile != nullptr) driver::printResults(cdbState.logFile);
+void Debugger::showProgress() {
+  report::Report progress(options, assembler.registers, simState.warriors.data());
+  progress.printResults(screenStream());
+  if (cdbState.logFile != nullptr) progress.printResults(cdbState.logFile);
 }
 
-void showHelp() {
+void Debugger::showHelp() {
   int counter = 0;
   for (const char* line : msg::cdb::helpLines) {
     if (!pager(counter, false)) return;

@@ -7,7 +7,6 @@
 
 #include "asm/evaluate.h"
 #include "cdb/debugger.h"
-#include "driver/options.h"
 #include "messages/messages.h"
 #include "sim/listing.h"
 #include "sim/simulate.h"
@@ -16,15 +15,15 @@ namespace korvo::cdb {
 
 namespace {
 
-using driver::options;
-using sim::simState;
 
 // The argument text is cut here before the range is read; what the atoms grow
 // it into afterwards is evaluated whole, so nothing below has a fixed size.
 constexpr size_t EXPRESSION_LIMIT = 80;
 constexpr int32_t LINES_VALUE = 23;
 
-int32_t queueSlot(uint32_t slot) {
+}  // namespace
+
+int32_t Debugger::queueSlot(uint32_t slot) {
   const std::vector<int32_t>& buffer = simState.queueBuffer;
   if (buffer.empty()) return 0;
   return buffer[slot % buffer.size()];
@@ -32,7 +31,7 @@ int32_t queueSlot(uint32_t slot) {
 
 // Reads are guarded so that an expression typed with no core in place cannot
 // reach outside it; every caller with a core passes an address in range.
-const sim::Instruction& cellAt(int32_t address) {
+const sim::Instruction& Debugger::cellAt(int32_t address) {
   static const sim::Instruction none{};
   const std::vector<sim::Instruction>& core = simState.core;
   if (core.empty()) return none;
@@ -40,15 +39,17 @@ const sim::Instruction& cellAt(int32_t address) {
   return core[((address % size) + size) % size];
 }
 
-int32_t warriorIndex(const sim::Warrior* w) {
+int32_t Debugger::warriorIndex(const sim::Warrior* w) {
   if (w == nullptr) return 0;
   return static_cast<int32_t>(w - simState.warriors.data());
 }
 
-const sim::Warrior* viewedWarrior() {
+const sim::Warrior* Debugger::viewedWarrior() {
   const DebugView& view = cdbState.view;
   return view.viewedWarrior != nullptr ? view.viewedWarrior : simState.currentWarrior;
 }
+
+namespace {
 
 // Every occurrence, left to right; the digits put in can never form an atom,
 // so scanning on after them is the same as scanning the result again.
@@ -70,8 +71,10 @@ bool hasUpperCase(const std::string& text) {
   return false;
 }
 
+}  // namespace
+
 // The position warrior index n stands at in the current view (atom PC<n+1>).
-int32_t warriorPosition(int32_t index) {
+int32_t Debugger::warriorPosition(int32_t index) {
   switch (cdbState.view.kind) {
     case VIEW_WARRIOR: return index;
     case VIEW_PROCESS: return 0;
@@ -79,7 +82,7 @@ int32_t warriorPosition(int32_t index) {
   }
 }
 
-int32_t currentViewPosition() {
+int32_t Debugger::currentViewPosition() {
   switch (cdbState.view.kind) {
     case VIEW_WARRIOR: return warriorIndex(simState.currentWarrior);
     case VIEW_PROCESS: return 0;
@@ -88,7 +91,7 @@ int32_t currentViewPosition() {
 }
 
 // One expression text, upper-cased already. Empty: good with no value.
-bool evaluateText(std::string text, bool& present, int32_t& value) {
+bool Debugger::evaluateText(std::string text, bool& present, int32_t& value) {
   present = false;
   if (text.empty()) return true;
   const DebugView& view = cdbState.view;
@@ -114,10 +117,12 @@ bool evaluateText(std::string text, bool& present, int32_t& value) {
     replaceAll(text, "PC", currentViewPosition());
     replaceAll(text, "LINES", LINES_VALUE);
   }
-  if (assembler::evaluate(text.c_str(), value) != 0) return false;
+  if (assembler.evaluate(text.c_str(), value) != 0) return false;
   present = true;
   return true;
 }
+
+namespace {
 
 std::string upperCased(const char* begin, const char* end) {
   std::string text(begin, end);
@@ -128,7 +133,7 @@ std::string upperCased(const char* begin, const char* end) {
 
 }  // namespace
 
-bool readRange(const char* text) {
+bool Debugger::readRange(const char* text) {
   const char* end = text;
   while (*end != 0 && static_cast<size_t>(end - text) < EXPRESSION_LIMIT) ++end;
   const char* comma = text;
@@ -163,18 +168,18 @@ bool readRange(const char* text) {
   return true;
 }
 
-int32_t reduceIntoView(int32_t value) {
+int32_t Debugger::reduceIntoView(int32_t value) {
   const int32_t size = cdbState.view.size;
   if (size <= 0) return 0;
   return ((value % size) + size) % size;
 }
 
-int32_t nextAddressOf(const sim::Warrior& w) {
+int32_t Debugger::nextAddressOf(const sim::Warrior& w) {
   if (&w == simState.currentWarrior) return simState.currentPc;
   return queueSlot(w.queueHead);
 }
 
-int32_t viewAddress(int32_t position) {
+int32_t Debugger::viewAddress(int32_t position) {
   switch (cdbState.view.kind) {
     case VIEW_WARRIOR:
       if (position < 0 || position >= sim::WARRIOR_LIMIT) return 0;
@@ -195,12 +200,12 @@ int32_t viewAddress(int32_t position) {
   }
 }
 
-void formatViewLine(int32_t position, char* buffer) {
+void Debugger::formatViewLine(int32_t position, char* buffer) {
   char text[sim::TEXT_BUFFER];
   switch (cdbState.view.kind) {
     case VIEW_PROCESS: {
       int32_t address = viewAddress(position);
-      sim::instructionText(cellAt(address), text, false);
+      sim::instructionText(cellAt(address), text, false, options);
       if (std::snprintf(buffer, sim::TEXT_BUFFER, msg::cdb::processLine, position, address,
                         text) < 0)
         buffer[0] = 0;
@@ -208,14 +213,14 @@ void formatViewLine(int32_t position, char* buffer) {
     }
     case VIEW_WARRIOR: {
       int32_t address = viewAddress(position);
-      sim::instructionText(cellAt(address), text, false);
+      sim::instructionText(cellAt(address), text, false, options);
       if (std::snprintf(buffer, sim::TEXT_BUFFER, msg::cdb::warriorLine, position, address,
                         text) < 0)
         buffer[0] = 0;
       break;
     }
     default:
-      sim::coreLine(position, buffer);
+      sim::coreLine(simState, position, buffer, options);
       break;
   }
 }

@@ -7,24 +7,14 @@
 #include <new>
 #include <system_error>
 
-#include "asm/evaluate.h"
 #include "messages/output.h"
-#include "sim/simulate.h"
 
 namespace korvo::driver {
 
-Options options;
-OptionTable optionTable;
-ParserState parser;
-
-namespace {
-
 namespace text = msg::driver;
 
-}  // namespace
-
 // The order is the order of the usage screen.
-OptionTable defaultTable() {
+OptionTable OptionParser::defaultTable(Options& options) {
   Options& o = options;
   return {{
       {'r', &o.ROUNDS, nullptr, 0, 2147483647, 1, OPTION_NUMBER, text::rounds},
@@ -112,31 +102,33 @@ void applyQuotes(std::FILE* source, std::string& word) {
   cutAtNul(word, quoted);
 }
 
-int refuse(const OptionTable& table, const char* message) {
+}  // namespace
+
+int OptionParser::refuse(const OptionTable& table, const char* message) {
   printUsage(table);
   std::fputs(message, io::err());
   return 2;
 }
 
-int refuseText(const OptionTable& table, const char* format, const std::string& detail) {
+int OptionParser::refuseText(const OptionTable& table, const char* format, const std::string& detail) {
   printUsage(table);
   std::fprintf(io::err(), format, detail.c_str());
   return 2;
 }
 
-int refuseLetter(const OptionTable& table, const char* format, char letter) {
+int OptionParser::refuseLetter(const OptionTable& table, const char* format, char letter) {
   printUsage(table);
   std::fprintf(io::err(), format, letter);
   return 2;
 }
 
-int refuseRange(const OptionTable& table, const OptionSpec& row) {
+int OptionParser::refuseRange(const OptionTable& table, const OptionSpec& row) {
   refuseLetter(table, text::outOfRange, row.letter);
   std::fprintf(io::err(), text::range, static_cast<long>(row.min), static_cast<long>(row.max));
   return 2;
 }
 
-int readParameterFile(OptionTable& table, std::FILE* source) {
+int OptionParser::readParameterFile(OptionTable& table, std::FILE* source) {
   std::string name;
   if (nextToken(source, name) == 0) return refuse(table, text::cannotOpenParameterFile);
   if (parser.depth >= PARAMETER_FILE_DEPTH) return refuse(table, text::cannotOpenParameterFile);
@@ -160,7 +152,7 @@ int readParameterFile(OptionTable& table, std::FILE* source) {
   return 2;
 }
 
-int parseGroup(OptionTable& table, std::FILE* source, const std::string& group) {
+int OptionParser::parseGroup(OptionTable& table, std::FILE* source, const std::string& group) {
   for (std::size_t i = 1; i < group.size(); ++i) {
     const char letter = group[i];
     const bool last = i + 1 == group.size();
@@ -195,7 +187,7 @@ int parseGroup(OptionTable& table, std::FILE* source, const std::string& group) 
   return 0;
 }
 
-int addWarriors(const OptionTable& table, const std::string& token) {
+int OptionParser::addWarriors(const OptionTable& table, const std::string& token) {
   int32_t& stored = options.WARRIORS;
   if (stored >= sim::WARRIOR_LIMIT) return refuseText(table, text::tooManyParameters, token);
   int32_t count = 1;
@@ -213,14 +205,12 @@ int addWarriors(const OptionTable& table, const std::string& token) {
     name.clear();
   }
   try {
-    for (int32_t k = 0; k < count; ++k) sim::simState.warriors[stored++].sourceName = name;
+    for (int32_t k = 0; k < count; ++k) warriors[stored++].sourceName = name;
   } catch (const std::bad_alloc&) {
     return refuse(table, text::outOfMemory);
   }
   return 0;
 }
-
-}  // namespace
 
 bool readNumber(const std::string& digits, int32_t& value) {
   if (digits.empty()) return false;
@@ -234,7 +224,7 @@ bool readNumber(const std::string& digits, int32_t& value) {
   return true;
 }
 
-std::size_t nextToken(std::FILE* source, std::string& token) {
+std::size_t OptionParser::nextToken(std::FILE* source, std::string& token) {
   token.clear();
   if (source == nullptr) {
     if (parser.remaining > 0) {
@@ -255,7 +245,7 @@ std::size_t nextToken(std::FILE* source, std::string& token) {
   return token == "$" ? 0 : token.size();
 }
 
-int parseArgs(OptionTable& table, std::FILE* source) {
+int OptionParser::parseArgs(OptionTable& table, std::FILE* source) {
   std::string token;
   while (nextToken(source, token) != 0) {
     const int status = token.size() > 1 && token[0] == '-' ? parseGroup(table, source, token)
@@ -265,7 +255,7 @@ int parseArgs(OptionTable& table, std::FILE* source) {
   return 0;
 }
 
-void printUsage(const OptionTable& table, std::FILE* out) {
+void OptionParser::printUsage(const OptionTable& table, std::FILE* out) {
   if (parser.usagePrinted) return;
   parser.usagePrinted = true;
   std::fputs(text::credits, out);
@@ -283,7 +273,7 @@ void printUsage(const OptionTable& table, std::FILE* out) {
   std::fputs(text::usageParameterFile, out);
 }
 
-std::vector<const char*> crossCheck(Options& o) {
+std::vector<const char*> crossCheck(Options& o, assembler::Registers& registers) {
   std::vector<const char*> failed;
   auto check = [&](bool fails, const char* message) {
     if (fails) failed.push_back(message);
@@ -304,20 +294,20 @@ std::vector<const char*> crossCheck(Options& o) {
     o.PSPACESIZE = o.CORESIZE / 16 > 0 ? o.CORESIZE / 16 : 1;
   else
     check(o.PSPACESIZE > o.CORESIZE, text::pspaceTooBig);
-  assembler::setRegister('W', o.WARRIORS);
+  registers.setRegister('W', o.WARRIORS);
   for (int32_t s = 1; s <= o.WARRIORS; ++s) {
-    assembler::setRegister('S', s);
+    registers.setRegister('S', s);
     int32_t value = 0;
-    if (check(assembler::evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
+    if (check(registers.evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
   }
   check(o.WARRIORS == 0, text::noWarriorFile);
   return failed;
 }
 
-int parseOptions(int argc, char** argv) {
+int OptionParser::parseOptions(int argc, char** argv) {
   options = Options{};
-  optionTable = defaultTable();
-  for (sim::Warrior& w : sim::simState.warriors) w.sourceName.clear();
+  optionTable = defaultTable(options);
+  for (int i = 0; i < sim::WARRIOR_LIMIT; ++i) warriors[i].sourceName.clear();
   parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
 
   int status = 2;
@@ -335,7 +325,7 @@ int parseOptions(int argc, char** argv) {
     if (row.target != nullptr) *row.target = row.value;
 
   int result = 0;
-  for (const char* message : crossCheck(options)) result = refuse(optionTable, message);
+  for (const char* message : crossCheck(options, registers)) result = refuse(optionTable, message);
   return result;
 }
 

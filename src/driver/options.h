@@ -8,39 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "asm/evaluate.h"
+#include "base/settings.h"
 #include "messages/messages.h"
+#include "sim/core.h"
 
 namespace korvo::driver {
 
-struct Options {
-  // Run parameters: the names players and the manual use.
-  int32_t ROUNDS = 1;
-  int32_t CORESIZE = 8000;
-  int32_t MAXCYCLES = 80000;
-  int32_t MAXPROCESSES = 8000;
-  int32_t MAXLENGTH = 100;
-  int32_t MINDISTANCE = 0;  // 0: not given; settled to MAXLENGTH by the cross-checks
-  int32_t WARRIORS = 0;
-  // Option flags and values.
-  int32_t enterDebugger = 0;
-  int32_t briefMode = 0;
-  int32_t verboseAssembly = 0;
-  int32_t kothFormat = 0;
-  int32_t icws88 = 0;
-  int32_t fixedSeries = 0;
-  int32_t fixedPosition = 0;
-  int32_t sortOutput = 0;
-  int32_t extendedDialect = 0;  // the extension is on only without icws88: see extensionOn()
-  int32_t PSPACESIZE = 0;       // 0: not given; settled from CORESIZE by the cross-checks
-  int32_t roundThreads = 0;     // 0: as many as the machine has
-  int32_t queryValue = -1;
-  std::string scoreFormula = msg::driver::defaultScoreFormula;
-
-  // -x asks for the extended dialect; -8 wins over it, whatever the order.
-  bool extensionOn() const { return extendedDialect != 0 && icws88 == 0; }
-};
-extern Options options;
-
+// The settings of the run the command line and parameter files describe.
+using Options = base::Settings;
 enum OptionKind : uint8_t { OPTION_NUMBER = 0, OPTION_FLAG = 1, OPTION_TEXT = 2 };
 
 struct OptionSpec {
@@ -55,7 +31,6 @@ struct OptionSpec {
 // Eighteen described rows, then -Q, then an end row with no target.
 inline constexpr int OPTION_ROWS = 20;
 using OptionTable = std::array<OptionSpec, OPTION_ROWS>;
-extern OptionTable optionTable;
 
 // Only the text of -= is bounded; file names and option groups have any length.
 inline constexpr std::size_t TEXT_VALUE_LIMIT = 79;
@@ -68,24 +43,48 @@ struct ParserState {
   int depth = 0;            // parameter files open right now
   bool usagePrinted = false;
 };
-extern ParserState parser;
 
-// Returns 0, or 2 after printing the usage screen and the error.
-int parseOptions(int argc, char** argv);
 // The checks that need every option at once, in the order they are made; each
 // failed one adds its text and the later ones still run. Settles MINDISTANCE
-// and PSPACESIZE. Uses the calculator registers W and S.
-std::vector<const char*> crossCheck(Options& o);
-// The rows as they stand before anything is parsed (targets point at options).
-OptionTable defaultTable();
-// source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
-int parseArgs(OptionTable& table, std::FILE* source);
-// Fills token; returns its length, or 0 for "$" and for the end of the source.
-std::size_t nextToken(std::FILE* source, std::string& token);
+// and PSPACESIZE. Uses the registers W and S.
+std::vector<const char*> crossCheck(Options& o, assembler::Registers& registers);
 // Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
 // an over-long number is refused before any range check can be fooled by it.
 bool readNumber(const std::string& digits, int32_t& value);
-// Once per run on standard error; --help prints it on standard output instead.
-void printUsage(const OptionTable& table, std::FILE* out = stderr);
+
+// Reads the command line and parameter files into the settings of one run and
+// the warriors' source names. The score formula is checked on the run's
+// registers, which the first warrior's assembly then finds as the check left them.
+class OptionParser {
+ public:
+  OptionParser(Options& options, sim::Warrior* warriors, assembler::Registers& registers)
+      : options(options), warriors(warriors), registers(registers) {}
+
+  Options& options;
+  sim::Warrior* warriors;  // WARRIOR_LIMIT of them; sourceName is set
+  assembler::Registers& registers;
+  OptionTable optionTable{};
+  ParserState parser;
+
+  // Returns 0, or 2 after printing the usage screen and the error.
+  int parseOptions(int argc, char** argv);
+  // source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
+  int parseArgs(OptionTable& table, std::FILE* source);
+  // Fills token; returns its length, or 0 for "$" and for the end of the source.
+  std::size_t nextToken(std::FILE* source, std::string& token);
+  // Once per run on standard error; --help prints it on standard output instead.
+  void printUsage(const OptionTable& table, std::FILE* out = stderr);
+  // The rows as they stand before anything is parsed (targets point at options).
+  static OptionTable defaultTable(Options& options);
+
+ private:
+  int refuse(const OptionTable& table, const char* message);
+  int refuseText(const OptionTable& table, const char* format, const std::string& detail);
+  int refuseLetter(const OptionTable& table, const char* format, char letter);
+  int refuseRange(const OptionTable& table, const OptionSpec& row);
+  int readParameterFile(OptionTable& table, std::FILE* source);
+  int parseGroup(OptionTable& table, std::FILE* source, const std::string& group);
+  int addWarriors(const OptionTable& table, const std::string& token);
+};
 
 }  // namespace korvo::driver

@@ -4,37 +4,18 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "asm/assemble.h"
+#include "cdb/cdb.h"
 #include "driver/console.h"
-#include "driver/options.h"
-#include "driver/results.h"
 #include "messages/messages.h"
+#include "report/results.h"
 #include "sim/listing.h"
-#include "sim/simulate.h"
 
 namespace korvo::driver {
 
-int runStatus = 0;
-#ifdef KORVO_FUZZ
-// The fuzz targets run many inputs in one process.
-thread_local bool finishUnwinds = true;
-#else
-thread_local bool finishUnwinds = false;
-#endif
-
-void resetState() {
-  sim::fillInstruction = sim::Instruction{100, 0, 1, 1, 0, 0};
-  runStatus = 0;
-}
-
 namespace {
-
-// The results travel on standard output: once a write there is lost, nothing
-// the run does later can reach its reader, so the run ends at the next step.
-void stopIfResultsLost() {
-  if (std::ferror(stdout)) finish(runStatus);
-}
 
 // Flushes both streams and tells whether any write to them has failed.
 // Says so on standard error, as far as that can still be written.
@@ -50,55 +31,78 @@ bool outputLost() {
   return true;
 }
 
+// The results travel on standard output: once a write there is lost, nothing
+// the run does later can reach its reader, so the run ends at the next step
+// (runMain finishes it with the status so far).
+bool resultsLost() { return std::ferror(stdout) != 0; }
+
 }  // namespace
 
-void runAll() {
+void runAll(Run& run) {
+  const Options& options = run.options;
+  sim::SimState& simState = run.simState;
+  int& runStatus = run.runStatus;
+  // One assembler for the whole run: the debugger's edits go on where the
+  // last warrior's assembly left its symbols.
+  assembler::Assembler assembler(options, run.registers, simState.warriors.data(), &simState.moveable);
   for (int i = 0; i < options.WARRIORS && runStatus == 0; ++i) {
-    sim::Warrior& w = sim::simState.warriors[i];
-    runStatus = assembler::assembleFile(w.sourceName.c_str(), i);
+    sim::Warrior& w = simState.warriors[i];
+    runStatus = assembler.assembleFile(w.sourceName.c_str(), i);
     if (runStatus != 0 || options.briefMode != 0) continue;
     std::printf(msg::driver::programHeader, w.name.c_str(), w.codeLength, w.author.c_str());
-    sim::listWarrior(w.instructions.data(), w.codeLength, w.offset);
+    sim::listWarrior(w.instructions.data(), w.codeLength, w.offset, options);
     std::fputs("\n", stdout);
-    stopIfResultsLost();
+    if (resultsLost()) return;
   }
   if (options.ROUNDS == 0 || runStatus != 0) return;
   // With two or more warriors the option checks keep them inside the core; a
   // lone warrior is only measured once it is assembled.
-  if (options.WARRIORS == 1 && sim::simState.warriors[0].codeLength > options.CORESIZE) {
+  if (options.WARRIORS == 1 && simState.warriors[0].codeLength > options.CORESIZE) {
     std::fputs(msg::driver::coreTooSmall, stderr);
-    finish(EXIT_OPTIONS);
+    runStatus = EXIT_OPTIONS;
+    return;
   }
-  stopIfResultsLost();
-  sim::simulate();
+  if (resultsLost()) return;
+  cdb::Debugger debugger(simState, options, assembler);
+  simState.debugger = &debugger;
+  runStatus = sim::simulate(simState, options);
+  simState.debugger = nullptr;
+  if (runStatus != 0) return;
+  report::Report report(options, run.registers, simState.warriors.data());
   if (options.kothFormat != 0)
-    printKothResults();
+    report.printKothResults();
   else
-    printResults(stdout);
+    report.printResults(stdout);
 }
 
-void finish(int code) {
-  if (finishUnwinds) throw FinishUnwind{code};
+void finish(Run& run, int code) {
   // Lost output is never a success: a run that would end with 0 ends with
   // -1; a failure the code already reports keeps its own status.
   if (outputLost() && code == EXIT_NORMAL) code = EXIT_FATAL;
-  if (options.queryValue >= 0) code = queryStatus();
+  if (run.options.queryValue >= 0)
+    code = report::Report(run.options, run.registers, run.simState.warriors.data()).queryStatus();
   std::fflush(nullptr);
   // Outside 0..255 the status goes to exit unchanged; the system keeps its low 8 bits.
+#ifdef KORVO_FUZZ
+  throw FinishUnwind{code};
+#else
   std::exit(code);
+#endif
 }
 
 int runMain(int argc, char** argv) {
+  // Too big for the stack of every thread a caller might run this on.
+  auto run = std::make_unique<Run>();
+  OptionParser parser(run->options, run->simState.warriors.data(), run->registers);
   switch (soleArgument(argc, argv)) {
-    case SOLE_HELP: printUsage(defaultTable(), stdout); finish(EXIT_NORMAL);
-    case SOLE_VERSION: printVersion(msg::driver::programName); finish(EXIT_NORMAL);
+    case SOLE_HELP: parser.printUsage(OptionParser::defaultTable(run->options), stdout); finish(*run, EXIT_NORMAL);
+    case SOLE_VERSION: printVersion(msg::driver::programName); finish(*run, EXIT_NORMAL);
     case SOLE_NONE: break;
   }
-  runStatus = parseOptions(argc, argv);
-  if (runStatus != 0) finish(runStatus);
-  resetState();
-  runAll();
-  finish(runStatus);
+  run->runStatus = parser.parseOptions(argc, argv);
+  if (run->runStatus != 0) finish(*run, run->runStatus);
+  runAll(*run);
+  finish(*run, run->runStatus);
 }
 
 }  // namespace korvo::driver

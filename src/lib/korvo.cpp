@@ -1,30 +1,25 @@
 // lib/korvo.cpp - the public face over the assembler and the simulator.
 //
-// The assembler, the simulator and the run settings live in process-wide
-// state, so every call here holds one process-wide lock while it uses them,
-// parks the program's own state aside for the time of the call and gives it
-// back afterwards. Whatever korvo would print goes to buffers of the calling
-// thread and comes back as values; the exits of the program come back as
-// statuses.
+// Every call works on values of its own (settings, registers, an assembler, a
+// battle), so calls on separate objects run at the same time on any threads.
+// Whatever korvo would print goes to buffers of the calling thread and comes
+// back as values; the ends of a run come back as statuses.
 #include "korvo/korvo.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <utility>
 
 #include "asm/assemble.h"
 #include "asm/evaluate.h"
-#include "asm/state.h"
+#include "base/status.h"
 #include "driver/options.h"
-#include "driver/results.h"
-#include "driver/run.h"
+#include "report/results.h"
 #include "lib/warrior_data.h"
 #include "messages/messages.h"
 #include "messages/output.h"
-#include "sim/engine.h"
 #include "sim/listing.h"
 #include "sim/simulate.h"
 
@@ -33,52 +28,6 @@ namespace korvo {
 namespace {
 
 namespace text = msg::driver;
-
-std::mutex globalsMutex;
-// The library's own copies of the state it swaps in, kept between calls so
-// that their buffers are reused.
-sim::SimState parkedSimulation;
-assembler::AsmState parkedAssembler;
-
-// Holds the lock and the program's globals for the time of one call.
-class GlobalState {
- public:
-  GlobalState() : lock_(globalsMutex) {
-    options_ = driver::options;
-    runStatus_ = driver::runStatus;
-    fill_ = sim::fillInstruction;
-    engine_ = sim::engine;
-    for (int r = 0; r < 26; ++r) {
-      const char name[2] = {char('A' + r), 0};
-      assembler::evaluate(name, registers_[r]);
-    }
-    std::swap(sim::simState, parkedSimulation);
-    std::swap(assembler::asmState, parkedAssembler);
-    unwinds_ = driver::finishUnwinds;
-    driver::finishUnwinds = true;
-  }
-  ~GlobalState() {
-    driver::finishUnwinds = unwinds_;
-    std::swap(assembler::asmState, parkedAssembler);
-    std::swap(sim::simState, parkedSimulation);
-    for (int r = 0; r < 26; ++r) assembler::setRegister(char('A' + r), registers_[r]);
-    sim::engine = engine_;
-    sim::fillInstruction = fill_;
-    driver::runStatus = runStatus_;
-    driver::options = std::move(options_);
-  }
-  GlobalState(const GlobalState&) = delete;
-  GlobalState& operator=(const GlobalState&) = delete;
-
- private:
-  std::lock_guard<std::mutex> lock_;
-  driver::Options options_;
-  int runStatus_ = 0;
-  sim::Instruction fill_{};
-  sim::Engine engine_;
-  int32_t registers_[26] = {};
-  bool unwinds_ = false;
-};
 
 // A memory stream the calling thread's output goes to while it lives.
 class Capture {
@@ -181,7 +130,8 @@ Error checkHeld(Settings& settings) {
     return {STATUS_SETTINGS, composed(text::tooManyParameters, count.c_str())};
   }
   if (settings.WARRIORS < 0) return {STATUS_SETTINGS, text::noWarriorFile};
-  const driver::OptionTable table = driver::defaultTable();
+  driver::Options scratch;
+  const driver::OptionTable table = driver::OptionParser::defaultTable(scratch);
   for (const Bound& bound : BOUNDS) {
     const int32_t value = settings.*bound.field;
     int32_t min = 0, max = 0;
@@ -196,8 +146,9 @@ Error checkHeld(Settings& settings) {
     return {STATUS_SETTINGS, line};
   }
   driver::Options o = toOptions(settings);
+  assembler::Registers registers;
   std::string failed;
-  for (const char* message : driver::crossCheck(o)) failed += message;
+  for (const char* message : driver::crossCheck(o, registers)) failed += message;
   if (!failed.empty()) return {STATUS_SETTINGS, failed};
   settings.MINDISTANCE = o.MINDISTANCE;
   settings.PSPACESIZE = o.PSPACESIZE;
@@ -218,10 +169,10 @@ std::string statusText(int status) {
   return status == STATUS_NO_MEMORY ? text::outOfMemory : "";
 }
 
-// The warrior the simulator holds in slot 0, as a value.
-std::shared_ptr<const Warrior::Data> takeWarrior(const Settings& settings, const std::string& sourceName,
+// The warrior just assembled, as a value.
+std::shared_ptr<const Warrior::Data> takeWarrior(const sim::Warrior& w, const driver::Options& options,
+                                                 const Settings& settings, const std::string& sourceName,
                                                  const std::string& diagnostics) {
-  const sim::Warrior& w = sim::simState.warriors[0];
   auto data = std::make_shared<Warrior::Data>();
   data->name = w.name;
   data->author = w.author;
@@ -236,7 +187,7 @@ std::shared_ptr<const Warrior::Data> takeWarrior(const Settings& settings, const
   data->diagnostics = diagnostics;
   Capture listing(Capture::OUT);
   std::fprintf(listing.stream(), text::programHeader, w.name.c_str(), w.codeLength, w.author.c_str());
-  sim::listWarrior(w.instructions.data(), w.codeLength, w.offset);
+  sim::listWarrior(w.instructions.data(), w.codeLength, w.offset, options);
   std::fputs("\n", listing.stream());
   data->listing = listing.text();
   return data;
@@ -246,18 +197,15 @@ Assembly assemble(const std::string* source, const std::string& name, const Sett
   Assembly result;
   Settings settings = given;
   try {
-    GlobalState held;
     if (Error e = checkHeld(settings)) {
       result.status = e.status;
       result.diagnostics = e.text;
       return result;
     }
-    driver::options = toOptions(settings);
-    driver::resetState();
-    // An assembly that ended early leaves its lists and depths behind.
-    const uint8_t stdinSection = assembler::asmState.stdinSection;
-    assembler::asmState = assembler::AsmState{};
-    assembler::asmState.stdinSection = stdinSection;
+    const driver::Options options = toOptions(settings);
+    assembler::Registers registers;
+    sim::Warrior assembled;
+    assembler::Assembler assembler(options, registers, &assembled);
     Capture capture(Capture::BOTH);
     std::FILE* stream = nullptr;
     if (source != nullptr) {
@@ -266,17 +214,12 @@ Assembly assemble(const std::string* source, const std::string& name, const Sett
                                : fmemopen(const_cast<char*>(source->data()), source->size(), "rb");
       if (stream == nullptr) throw std::bad_alloc();
     }
-    int status = 0;
-    try {
-      status = assembler::assembleFile(name.c_str(), 0, stream);
-    } catch (const driver::FinishUnwind& end) {
-      status = end.status;
-    }
+    const int status = assembler.assembleFile(name.c_str(), 0, stream);
     if (stream != nullptr) std::fclose(stream);
     result.status = status;
     result.diagnostics = capture.text();
     if (status == STATUS_OK)
-      result.warrior.emplace(takeWarrior(settings, name, result.diagnostics));
+      result.warrior.emplace(takeWarrior(assembled, options, settings, name, result.diagnostics));
   } catch (const std::bad_alloc&) {
     result.warrior.reset();
     result.status = STATUS_NO_MEMORY;
@@ -310,7 +253,6 @@ MatchResult failure(MatchResult& r, int status, std::string message) {
 
 Error checkSettings(Settings& settings) {
   try {
-    GlobalState held;
     return checkHeld(settings);
   } catch (const std::bad_alloc&) {
     return {STATUS_NO_MEMORY, text::outOfMemory};
@@ -345,7 +287,10 @@ int32_t MatchResult::losses(int w) const {
   return died;
 }
 
-struct Match::State {};
+// The battle a match plays on, kept from one play to the next.
+struct Match::State {
+  sim::SimState battle;
+};
 
 Match::Match() : state_(std::make_unique<State>()) {}
 Match::~Match() = default;
@@ -363,14 +308,15 @@ MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& gi
   }
   Settings settings = given;
   try {
-    GlobalState held;
+    sim::SimState& state = state_->battle;
     // The flag and counter belong to this call alone.
     struct Unwatch {
+      sim::SimState& state;
       ~Unwatch() {
-        sim::simState.stop = nullptr;
-        sim::simState.roundsDone = nullptr;
+        state.stop = nullptr;
+        state.roundsDone = nullptr;
       }
-    } unwatch;
+    } unwatch{state};
     if (Error e = checkHeld(settings)) return failure(r, e.status, e.text);
     if (settings.WARRIORS != int32_t(count)) {
       char line[160];
@@ -387,9 +333,8 @@ MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& gi
     if (count == 1 && warriors[0].length() > settings.CORESIZE)
       return failure(r, STATUS_SETTINGS, text::coreTooSmall);
 
-    driver::options = toOptions(settings);
-    driver::resetState();
-    sim::SimState& state = sim::simState;
+    const driver::Options options = toOptions(settings);
+    assembler::Registers registers;
     for (size_t i = 0; i < count; ++i) {
       const Warrior::Data& d = warriors[i].data();
       sim::Warrior& w = state.warriors[i];
@@ -421,25 +366,24 @@ MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& gi
     r.score.assign(count, {});
     if (settings.ROUNDS == 0) return r;
     Capture errors(Capture::ERR);
-    try {
-      sim::simulate();
-    } catch (const driver::FinishUnwind& end) {
+    if (const int status = sim::simulate(state, options); status != STATUS_OK) {
       std::string message = errors.text();
-      if (message.empty()) message = statusText(end.status);
-      return failure(r, end.status, message);
+      if (message.empty()) message = statusText(status);
+      return failure(r, status, message);
     }
     r.roundsPlayed = state.roundsPlayed;
     r.interrupted = r.roundsPlayed < settings.ROUNDS;
     for (size_t i = 0; i < count; ++i)
       std::copy(std::begin(state.warriors[i].score), std::end(state.warriors[i].score), r.score[i].begin());
+    report::Report report(options, registers, state.warriors.data());
     {
       Capture koth(Capture::OUT);
-      driver::printKothResults();
+      report.printKothResults();
       r.kothLines = splitLines(koth.text());
     }
     {
       Capture plain(Capture::OUT);
-      driver::printResults(plain.stream());
+      report.printResults(plain.stream());
       r.resultLines = splitLines(plain.text());
     }
   } catch (const std::bad_alloc&) {

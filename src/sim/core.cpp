@@ -7,7 +7,6 @@
 #include <ctime>
 #include <utility>
 
-#include "driver/options.h"
 #include "sim/simulate.h"
 
 namespace korvo::sim {
@@ -19,7 +18,6 @@ const char* const extOpcodeNames[23] = {"MOV", "ADD", "SUB", "MUL", "DIV", "MOD"
                                         "DJN", "CMP", "SLT", "SPL", "DAT", "JMP", "ORG", "END",
                                         "SEQ", "SNE", "NOP", "LDP", "STP", "PIN", ""};
 const char* const modifierNames[8] = {"A", "B", "AB", "BA", "F", "X", "I", ""};
-Instruction fillInstruction = {100, 0, 1, 1, 0, 0};
 
 int32_t nextRandom(int32_t x) {
   // Schrage's decomposition keeps 16807 * x mod (2^31 - 1) inside 32 bits.
@@ -30,10 +28,10 @@ int32_t nextRandom(int32_t x) {
   return r;
 }
 
-int32_t warriorChecksum() {
+int32_t warriorChecksum(const SimState& simState, const Settings& options) {
   // Unsigned so the running sum wraps instead of overflowing.
   uint32_t sum = 0, k = 0;
-  const int count = driver::options.WARRIORS;
+  const int count = options.WARRIORS;
   for (int i = 0; i < count; ++i) {
     const Warrior& w = simState.warriors[i];
     for (int32_t j = 0; j < w.codeLength; ++j) {
@@ -49,20 +47,20 @@ int32_t warriorChecksum() {
   return int32_t(sum);
 }
 
-void seedPositions() {
-  const driver::Options& o = driver::options;
+void seedPositions(SimState& simState, const Settings& options) {
+  const Settings& o = options;
   if (o.fixedPosition != 0) {
     simState.seed = o.fixedPosition - o.MINDISTANCE;
     return;
   }
-  int32_t v = o.fixedSeries         ? warriorChecksum()
+  int32_t v = o.fixedSeries         ? warriorChecksum(simState, options)
               : simState.seedGiven ? simState.givenSeed
                                    : int32_t(std::time(nullptr));
   simState.seed = nextRandom(v);
 }
 
-bool placeRandomly() {
-  const driver::Options& o = driver::options;
+bool placeRandomly(SimState& simState, const Settings& options) {
+  const Settings& o = options;
   const int32_t md = o.MINDISTANCE;
   const int32_t span = o.CORESIZE - 2 * md + 1;
   int32_t& seed = simState.seed;
@@ -90,8 +88,8 @@ bool placeRandomly() {
   return true;
 }
 
-void placeSpread() {
-  const driver::Options& o = driver::options;
+void placeSpread(SimState& simState, const Settings& options) {
+  const Settings& o = options;
   const int n = o.WARRIORS;
   const int32_t md = o.MINDISTANCE;
   const uint32_t span = uint32_t(o.CORESIZE - n * md + 1);
@@ -115,8 +113,8 @@ void placeSpread() {
   }
 }
 
-void placeWarriors() {
-  const driver::Options& o = driver::options;
+void placeWarriors(SimState& simState, const Settings& options) {
+  const Settings& o = options;
   if (o.WARRIORS < 2) return;
   if (o.WARRIORS == 2) {
     const int32_t md = o.MINDISTANCE;
@@ -124,17 +122,17 @@ void placeWarriors() {
     simState.seed = nextRandom(simState.seed);
     return;
   }
-  if (!placeRandomly()) placeSpread();
+  if (!placeRandomly(simState, options)) placeSpread(simState, options);
 }
 
-void fillCore(int32_t first) {
+void fillCore(SimState& simState, const Settings& options, int32_t first) {
   Instruction* core = simState.core.data();
-  const int32_t size = driver::options.CORESIZE;
-  const Instruction fill = fillInstruction;
+  const int32_t size = options.CORESIZE;
+  const Instruction fill = simState.fillInstruction;
   for (int32_t i = first; i < size; ++i) core[i] = fill;
 }
 
-void loadWarrior(const Warrior& w) {
+void loadWarrior(SimState& simState, const Warrior& w) {
   Instruction* core = simState.core.data();
   for (int32_t i = 0; i < w.codeLength; ++i) core[w.position + i] = w.instructions[i];
 }

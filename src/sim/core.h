@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/settings.h"
+
 namespace korvo::sim {
 
 enum Opcode : uint8_t {
@@ -53,7 +55,9 @@ inline bool operator==(const Instruction& x, const Instruction& y) {
          x.bMode == y.bMode && x.aValue == y.aValue && x.bValue == y.bValue;
 }
 
-extern Instruction fillInstruction;  // DAT.F $0, $0 after resetState
+// The empty core's cell. A battle fills its core with a copy of its own
+// (SimState::fillInstruction), which tests may vary.
+inline constexpr Instruction fillInstruction = {100, 0, 1, 1, 0, 0};  // DAT.F $0, $0
 
 inline constexpr int WARRIOR_LIMIT = 36;
 inline constexpr int SCORE_COUNTERS = 2 * WARRIOR_LIMIT;
@@ -81,13 +85,16 @@ struct Warrior {
   int32_t lastResult = 0;
 };
 
+struct SimState;
+using base::Settings;
+
 int32_t nextRandom(int32_t x);
-int32_t warriorChecksum();
-void seedPositions();
-void placeWarriors();
-bool placeRandomly();
-void placeSpread();
-void fillCore(int32_t first);
-void loadWarrior(const Warrior& w);
+int32_t warriorChecksum(const SimState& simState, const Settings& options);
+void seedPositions(SimState& simState, const Settings& options);
+void placeWarriors(SimState& simState, const Settings& options);
+bool placeRandomly(SimState& simState, const Settings& options);
+void placeSpread(SimState& simState, const Settings& options);
+void fillCore(SimState& simState, const Settings& options, int32_t first);
+void loadWarrior(SimState& simState, const Warrior& w);
 
 }  // namespace korvo::sim

@@ -12,8 +12,11 @@
 
 namespace korvo::sim {
 
-// Copied from simState and the options before instructions run, so a handler
-// reaches everything it needs with one load each.
+struct WriteLog;
+
+// Copied from the battle and the settings before instructions run, and handed
+// to every handler, so a handler reaches everything it needs with one load
+// each. Each battle has its own; the handler tables are shared by all.
 struct Engine {
   Instruction* core = nullptr;
   int32_t coreSize = 1;
@@ -21,10 +24,12 @@ struct Engine {
   uint32_t queueSize = 1;
   int32_t maxProcesses = 1;
   int32_t pspaceSize = 1;  // LDP and STP reduce their index by it
+  int32_t moveable = 1;  // the battle's, refreshed wherever the debugger may have changed it
+  WriteLog* writeLog = nullptr;  // the battle's; only the recording handlers write it
 };
-extern Engine engine;
 
-void bindEngine();
+struct SimState;
+void bindEngine(SimState& simState, const Settings& options);
 
 // What a handler leaves to its caller: the outcome, and for next, skip, jump
 // and split the address still to be appended to the warrior's queue (a split
@@ -35,7 +40,7 @@ struct Step {
   int32_t address;
   int64_t outcome;
 };
-using Handler = Step (*)(int32_t pc, Warrior& w);
+using Handler = Step (*)(int32_t pc, Warrior& w, const Engine& engine);
 inline constexpr int HANDLER_COUNT = 256 * 64;
 // Lane 0, also executeInstruction's; the quiet loop runs its turns through
 // lanes 0, 1, 2, 3 in turn (see handlers.h). Same code, separate copies.
@@ -98,8 +103,9 @@ inline void appendAddress(int32_t* queue, uint32_t queueSize, Warrior& w, int32_
 
 // One instruction through a table, its address appended: what
 // executeInstruction does with lane 0.
-inline Outcome runHandler(const std::array<Handler, HANDLER_COUNT>& table, int32_t pc, Warrior& w) {
-  const Step s = table[handlerIndex(engine.core[pc])](pc, w);
+inline Outcome runHandler(const Engine& engine, const std::array<Handler, HANDLER_COUNT>& table,
+                          int32_t pc, Warrior& w) {
+  const Step s = table[handlerIndex(engine.core[pc])](pc, w, engine);
   if (s.outcome < OUTCOME_DIE) appendAddress(engine.queue, engine.queueSize, w, int32_t(s.address));
   return Outcome(s.outcome);
 }

@@ -6,30 +6,30 @@
 
 #include <utility>
 
-#include "driver/options.h"
 #include "sim/engine.h"
 #include "sim/handlers.h"
 #include "sim/simulate.h"
 
 namespace korvo::sim {
 
-Engine engine;
-
-void bindEngine() {
+void bindEngine(SimState& simState, const Settings& options) {
+  Engine& engine = simState.engine;
   engine.core = simState.core.data();
-  engine.coreSize = driver::options.CORESIZE;
+  engine.coreSize = options.CORESIZE;
   engine.queue = simState.queueBuffer.data();
   engine.queueSize = uint32_t(simState.queueSize > 0 ? simState.queueSize : 1);
-  engine.maxProcesses = driver::options.MAXPROCESSES;
-  engine.pspaceSize = driver::options.PSPACESIZE > 0 ? driver::options.PSPACESIZE : 1;
+  engine.maxProcesses = options.MAXPROCESSES;
+  engine.pspaceSize = options.PSPACESIZE > 0 ? options.PSPACESIZE : 1;
+  engine.moveable = simState.moveable;
+  engine.writeLog = &simState.writeLog;
 }
 
 constinit const std::array<Handler, HANDLER_COUNT> handlers =
     lanes::handlerTable<0>(std::make_index_sequence<256>{});
 
-Outcome executeInstruction(int32_t pc, Warrior& w) {
-  bindEngine();
-  return runHandler(handlers, pc, w);
+Outcome executeInstruction(SimState& simState, const Settings& options, int32_t pc, Warrior& w) {
+  bindEngine(simState, options);
+  return runHandler(simState.engine, handlers, pc, w);
 }
 
 }  // namespace korvo::sim

@@ -12,11 +12,13 @@ enum Outcome : uint8_t {
   OUTCOME_DIE = 4, OUTCOME_FATAL = 5,
 };
 
+struct SimState;
+
 // Executes the cell at pc for warrior w on simState.core, with the process
 // already taken off w's queue. Next, skip, jump and split append their
 // addresses to w's queue in simState.queueBuffer (split also counts the new
 // process in w.processCount); die and fatal append nothing and leave
 // processCount to the caller.
-Outcome executeInstruction(int32_t pc, Warrior& w);
+Outcome executeInstruction(SimState& simState, const Settings& options, int32_t pc, Warrior& w);
 
 }  // namespace korvo::sim

@@ -33,13 +33,14 @@ namespace korvo::sim::lanes {
 #define KORVO_NO_ICF [[gnu::no_icf]]
 #endif
 template <int LANE, int OP, int MOD, int AM, int BM>
-KORVO_NO_ICF Step step(int32_t pc, Warrior& w) {
+KORVO_NO_ICF Step step(int32_t pc, Warrior& w, const Engine& engine) {
   using namespace semantics;
   const int32_t cs = engine.coreSize;
-  return deliver(w, pc, cs, compute<OP, MOD, AM, BM>(engine.core, cs, pc, w));
+  return deliver(engine, w, pc, cs,
+                 compute<OP, MOD, AM, BM>(engine.core, cs, pc, engine.moveable, w, engine.pspaceSize));
 }
 
-inline Step fatalCell(int32_t, Warrior&) { return {0, OUTCOME_FATAL}; }
+inline Step fatalCell(int32_t, Warrior&, const Engine&) { return {0, OUTCOME_FATAL}; }
 
 template <int LANE, int CODE, int AM, int BM>
 constexpr Handler handlerFor() {

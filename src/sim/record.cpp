@@ -9,14 +9,11 @@
 
 namespace korvo::sim {
 
-Recording recording;
-WriteLog writeLog;
-
 namespace {
 
 using namespace semantics;
 
-KORVO_INLINE void logWrite(int32_t address) {
+KORVO_INLINE void logWrite(WriteLog& writeLog, int32_t address) {
   if (writeLog.count < TURN_WRITES) writeLog.cells[writeLog.count++] = address;
 }
 
@@ -41,17 +38,18 @@ constexpr bool writesTarget(int op, int mod, Outcome outcome) {
 
 // compute's steps one by one, so the pointer cells and the target are known.
 template <int OP, int MOD, int AM, int BM>
-Step recordedStep(int32_t pc, Warrior& w) {
+Step recordedStep(int32_t pc, Warrior& w, const Engine& engine) {
+  WriteLog& writeLog = *engine.writeLog;
   Instruction* core = engine.core;
   const int32_t cs = engine.coreSize;
   const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
-  if constexpr (writesPointerCell(AM)) logWrite(addCore(pc, av, cs));
+  if constexpr (writesPointerCell(AM)) logWrite(writeLog, addCore(pc, av, cs));
   const Operand a = evaluate<AM>(core, cs, pc, av, av, bv);
-  if constexpr (writesPointerCell(BM)) logWrite(addCore(pc, bv, cs));
+  if constexpr (writesPointerCell(BM)) logWrite(writeLog, addCore(pc, bv, cs));
   const Operand b = evaluate<BM>(core, cs, pc, bv, av, bv);
-  const Effect e = perform<OP, MOD>(core, cs, w, a, b);
-  if (writesTarget(OP, MOD, e.outcome)) logWrite(b.ptr);
-  return deliver(w, pc, cs, e);
+  const Effect e = perform<OP, MOD>(core, cs, a, b, engine.moveable, w, engine.pspaceSize);
+  if (writesTarget(OP, MOD, e.outcome)) logWrite(writeLog, b.ptr);
+  return deliver(engine, w, pc, cs, e);
 }
 
 template <int CODE, int AM, int BM>

@@ -35,22 +35,21 @@ class RoundObserver {
   virtual void turnTaken(const TurnRecord& turn) = 0;
 };
 
-// Round 0 records nothing. simulate plays the rounds before the recorded one
-// as always, then the recorded one to its last turn (never cut short by a
-// certain tie), and stops there.
+// A battle's recording (SimState::recording). Round 0 records nothing.
+// simulate plays the rounds before the recorded one as always, then the
+// recorded one to its last turn (never cut short by a certain tie), and stops
+// there.
 struct Recording {
   int64_t round = 0;
   RoundObserver* observer = nullptr;
 };
-extern Recording recording;
 
 // The cells the current recorded instruction wrote; the handlers of the
-// recording table append here.
+// recording table append to the one their engine binding names.
 struct WriteLog {
   int32_t count = 0;
   int32_t cells[TURN_WRITES] = {};
 };
-extern WriteLog writeLog;
 
 // Lane-0 semantics with every write logged.
 extern const std::array<Handler, HANDLER_COUNT> recordingHandlers;

@@ -11,7 +11,6 @@
 #include "sim/core.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
-#include "sim/simulate.h"
 
 namespace korvo::sim::semantics {
 
@@ -172,7 +171,7 @@ constexpr bool usesB(int mod) { return mod == MOD_B || mod == MOD_F || mod == MO
 // as one word. That is the same as the two writes in order: the second half
 // reads only latched numbers and the A-number, which the first half left.
 template <int MOD>
-KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b) {
+KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b, int32_t moveable) {
   Instruction& dst = at(core, b.ptr);
   const int32_t aa = a.a;
   if constexpr (MOD == MOD_A) setA(dst, aa);
@@ -186,7 +185,7 @@ KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b) {
     uint32_t code = codeWord(at(core, a.ptr));
     // Merged with xor and and, not as a byte: a byte insert needs one of the
     // registers a handler has to save and restore.
-    if (!simState.moveable) code ^= (code ^ codeWord(dst)) & FLAGS_IN_WORD;
+    if (!moveable) code ^= (code ^ codeWord(dst)) & FLAGS_IN_WORD;
     setCodeWord(dst, code);
     setNumbers(dst, aa, a.b);
   }
@@ -315,8 +314,9 @@ KORVO_INLINE Effect storeP(int32_t ps, Warrior& w, Operand a, Operand b) {
 }
 
 template <int OP, int MOD>
-KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Warrior& w, Operand a, Operand b) {
-  if constexpr (OP == OP_MOV) return move<MOD>(core, a, b);
+KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Operand a, Operand b, int32_t moveable, Warrior& w,
+                            int32_t pspaceSize) {
+  if constexpr (OP == OP_MOV) return move<MOD>(core, a, b, moveable);
   else if constexpr (OP == OP_ADD) return arith<Add, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_SUB) return arith<Sub, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_MUL) return arith<Mul, MOD>(core, cs, a, b);
@@ -331,8 +331,8 @@ KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Warrior& w, Operand a
   else if constexpr (OP == OP_SPL) return {OUTCOME_SPLIT, a.ptr};
   else if constexpr (OP == OP_DAT) return {OUTCOME_DIE, 0};
   else if constexpr (OP == OP_NOP) return {OUTCOME_NEXT, 0};
-  else if constexpr (OP == OP_LDP) return loadP<MOD>(core, engine.pspaceSize, w, a, b);
-  else if constexpr (OP == OP_STP) return storeP<MOD>(engine.pspaceSize, w, a, b);
+  else if constexpr (OP == OP_LDP) return loadP<MOD>(core, pspaceSize, w, a, b);
+  else if constexpr (OP == OP_STP) return storeP<MOD>(pspaceSize, w, a, b);
   else {
     static_assert(OP == OP_JMP);
     return {OUTCOME_JUMP, a.ptr};
@@ -341,13 +341,14 @@ KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Warrior& w, Operand a
 
 // Evaluates both operands (A completely first) and performs the opcode.
 template <int OP, int MOD, int AM, int BM>
-KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc, Warrior& w) {
+KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc, int32_t moveable, Warrior& w,
+                            int32_t pspaceSize) {
   // Both fields are fetched before any side effect: a '<' or '{' in the A
   // operand that hits this very cell must not change the B operand's field.
   const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
   const Operand a = evaluate<AM>(core, cs, pc, av, av, bv);
   const Operand b = evaluate<BM>(core, cs, pc, bv, av, bv);
-  return perform<OP, MOD>(core, cs, w, a, b);
+  return perform<OP, MOD>(core, cs, a, b, moveable, w, pspaceSize);
 }
 
 // Leaves the one address an outcome queues to the caller, who has the queue
@@ -355,7 +356,7 @@ KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc, Warrior& 
 // That frees the handlers of the queue's registers and loads. (Measured,
 // medians of seven runs: the imp mirror went from 159 to 190 million
 // instructions per second, the mix from 151 to 165.)
-KORVO_INLINE Step deliver(Warrior& w, int32_t pc, int32_t cs, Effect e) {
+KORVO_INLINE Step deliver(const Engine& engine, Warrior& w, int32_t pc, int32_t cs, Effect e) {
   switch (e.outcome) {
     case OUTCOME_NEXT:
       return {addCore(pc, 1, cs), OUTCOME_NEXT};

@@ -10,9 +10,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "cdb/cdb.h"
-#include "driver/options.h"
-#include "driver/run.h"
+#include "base/status.h"
 #include "messages/messages.h"
 #include "messages/output.h"
 #include "sim/engine.h"
@@ -22,30 +20,27 @@
 
 namespace korvo::sim {
 
-SimState simState;
-
-namespace {
-
-using driver::options;
-
-void releaseBuffers() {
+void releaseBuffers(SimState& simState) {
   std::vector<Instruction>().swap(simState.core);
   std::vector<int32_t>().swap(simState.queueBuffer);
   simState.buffersAllocated = false;
 }
 
+namespace {
+
 [[noreturn]] void outOfMemory() {
   std::fputs(msg::sim::outOfMemory, io::err());
-  driver::finish(driver::EXIT_NO_MEMORY);
+  throw base::Abort{base::STATUS_NO_MEMORY};
 }
 
 [[noreturn]] void fatalError() {
   std::fputs(msg::sim::fatalError, io::err());
-  releaseBuffers();
-  driver::finish(driver::EXIT_FATAL);
+  throw base::Abort{base::STATUS_FATAL};
 }
 
-void allocateBuffers() {
+}  // namespace
+
+void allocateBuffers(SimState& simState, const Settings& options) {
   try {
     simState.core.assign(size_t(options.CORESIZE), fillInstruction);
   } catch (const std::bad_alloc&) {
@@ -73,6 +68,8 @@ void allocateBuffers() {
   simState.buffersAllocated = true;
 }
 
+namespace {
+
 bool validCell(const Instruction& c) {
   return semantics::executable(c.opcode) && c.aMode <= MODE_A_POSTINCREMENT &&
          c.bMode <= MODE_A_POSTINCREMENT;
@@ -82,7 +79,7 @@ bool validCell(const Instruction& c) {
 // after it until the next simulation starts. Without a warrior that holds LDP
 // or STP nobody can reach it, unless the debugger writes such a cell, so it is
 // taken only when one does or the debugger may run.
-void preparePspace() {
+void preparePspace(SimState& simState, const Settings& options) {
   const int count = options.WARRIORS;
   for (int i = 0; i < count; ++i) {
     simState.warriors[i].pspace = nullptr;
@@ -115,8 +112,8 @@ void preparePspace() {
 
 // MOV.I only copies cells that exist, so a round that starts with valid cells
 // and no debugger to edit them can never reach the fatal outcome.
-bool loadedCodeValid() {
-  if (!validCell(fillInstruction)) return false;
+bool loadedCodeValid(const SimState& simState, const Settings& options) {
+  if (!validCell(simState.fillInstruction)) return false;
   for (int i = 0; i < options.WARRIORS; ++i) {
     const Warrior& w = simState.warriors[i];
     for (int32_t j = 0; j < w.codeLength; ++j)
@@ -125,15 +122,24 @@ bool loadedCodeValid() {
   return true;
 }
 
-int warriorIndex(const Warrior* w) { return int(w - simState.warriors.data()); }
+int warriorIndex(const SimState& simState, const Warrior* w) {
+  return int(w - simState.warriors.data());
+}
 
-void enterDebugger(const char* notice) { simState.debugMode = cdb::cdbEnter(notice); }
+// Without a debugger to enter the battle goes on unwatched.
+void enterDebugger(SimState& simState, const char* notice) {
+  simState.debugMode = simState.debugger != nullptr ? simState.debugger->enter(simState, notice) : 0;
+}
 
 // The current warrior has lost its last process. Returns true when the round is over.
-bool handleDeath() {
+bool handleDeath(SimState& simState, const Settings& options) {
   Warrior* dead = simState.currentWarrior;
   const int n = simState.aliveCount;
-  if (n >= 2) ++dead->score[options.WARRIORS + n - 2];
+  if (n >= 2) {
+    const int counter = options.WARRIORS + n - 2;
+    ++dead->score[counter];
+    simState.roundCounter[warriorIndex(simState, dead)] = int8_t(counter);
+  }
   if (n < 3) {
     simState.aliveCount = n - 1;
     return true;
@@ -144,9 +150,9 @@ bool handleDeath() {
   simState.aliveCount = n - 1;
   if (simState.debugMode == 1) {
     char notice[400];
-    std::snprintf(notice, sizeof notice, msg::sim::warriorTerminated, warriorIndex(dead),
+    std::snprintf(notice, sizeof notice, msg::sim::warriorTerminated, warriorIndex(simState, dead),
                   dead->name.c_str());
-    enterDebugger(notice);
+    enterDebugger(simState, notice);
   }
   simState.currentWarrior = dead->nextAlive;
   simState.previousWarrior->nextAlive = simState.currentWarrior;
@@ -157,7 +163,7 @@ bool handleDeath() {
 // than turns left (none can lose its last one in time). Returns 0 when that
 // holds, else how many turns must pass at least before it can: each cycle takes
 // one turn off every warrior and adds at most one process to it.
-int64_t turnsBeforeCertainTie(const Warrior* current, int64_t cyclesLeft) {
+int64_t turnsBeforeCertainTie(const SimState& simState, const Warrior* current, int64_t cyclesLeft) {
   const int n = simState.aliveCount;
   const Warrior* w = current;
   int32_t fewest = w->processCount;
@@ -180,7 +186,7 @@ Warrior* warriorBefore(Warrior* w) {
 // Turns that can run before a live warrior's head or tail reaches the end of
 // the queue buffer: each cycle moves a head on by one and a tail by two at
 // most, and a death ends the run of turns anyway.
-int64_t turnsBeforeWrap(const Warrior* current, uint32_t queueSize) {
+int64_t turnsBeforeWrap(const SimState& simState, const Warrior* current, uint32_t queueSize) {
   const int n = simState.aliveCount;
   const Warrior* w = current;
   int64_t fewest = INT64_MAX;
@@ -200,6 +206,7 @@ int64_t turnsBeforeWrap(const Warrior* current, uint32_t queueSize) {
 // of five runs of seven: the mix went from 197 to 203 million instructions
 // per second, the replicator mirror from 94 to 98.)
 struct QuietTurns {
+  const Engine& engine;
   const Instruction* core;
   int32_t* queue;
   uint32_t queueSize;
@@ -214,7 +221,7 @@ struct QuietTurns {
     ++head;
     if (WRAP && head == queueSize) head = 0;
     w->queueHead = head;
-    const Step s = table[handlerIndex(core[pc])](int32_t(pc), *w);
+    const Step s = table[handlerIndex(core[pc])](int32_t(pc), *w, engine);
     if (s.outcome >= OUTCOME_DIE) [[unlikely]] {
       if (s.outcome == OUTCOME_FATAL) fatalError();
       if (--w->processCount <= 0) {
@@ -234,13 +241,13 @@ struct QuietTurns {
 
   // Runs `turns` turns or up to a death; returns how many ran, the dying one not counted.
   template <bool WRAP>
-  int64_t run(int64_t turns) {
+  int64_t run(int32_t aliveCount, int64_t turns) {
     left = turns;
     // With three warriors alive the lanes cycle through three, so each
     // warrior keeps one lane as it does with two or four. (Measured: the mix,
     // which spends part of its rounds with three alive, went from 170 to 177
     // million instructions per second.)
-    if (simState.aliveCount == 3) {
+    if (aliveCount == 3) {
       while (!turn<WRAP>(handlers) && !turn<WRAP>(handlersLane1) && !turn<WRAP>(handlersLane2)) {
       }
     } else {
@@ -254,13 +261,15 @@ struct QuietTurns {
 
 // Turns while debugMode is 0, which nothing can change until the round ends.
 // Returns when the round is over.
-void runQuiet(bool mayEndEarly) {
-  QuietTurns t{engine.core, engine.queue, engine.queueSize, simState.currentWarrior, 0};
+void runQuiet(SimState& simState, const Settings& options, bool mayEndEarly) {
+  Engine& engine = simState.engine;
+  engine.moveable = simState.moveable;
+  QuietTurns t{engine, engine.core, engine.queue, engine.queueSize, simState.currentWarrior, 0};
   int64_t cycles = simState.cyclesRemaining;
   for (;;) {
     int64_t stop = 0;
     if (mayEndEarly) {
-      const int64_t wait = turnsBeforeCertainTie(t.w, cycles);
+      const int64_t wait = turnsBeforeCertainTie(simState, t.w, cycles);
       if (wait == 0) {
         cycles = 0;
         break;
@@ -270,13 +279,13 @@ void runQuiet(bool mayEndEarly) {
     t.died = false;
     int64_t ran = 0;
     for (int64_t turns = cycles - stop; ran < turns && !t.died;) {
-      const int64_t room = turnsBeforeWrap(t.w, t.queueSize);
+      const int64_t room = turnsBeforeWrap(simState, t.w, t.queueSize);
       const int64_t want = turns - ran;
       if (room > 0) {
-        ran += t.run<false>(std::min(want, room));
+        ran += t.run<false>(simState.aliveCount, std::min(want, room));
       } else {
         // A head or tail is about to wrap: two cycles take it past the end.
-        ran += t.run<true>(std::min(want, int64_t(2) * simState.aliveCount));
+        ran += t.run<true>(simState.aliveCount, std::min(want, int64_t(2) * simState.aliveCount));
       }
     }
     simState.instructionsExecuted += ran;
@@ -286,7 +295,7 @@ void runQuiet(bool mayEndEarly) {
       simState.currentWarrior = t.w;
       simState.previousWarrior = warriorBefore(t.w);
       simState.cyclesRemaining = cycles;
-      if (handleDeath()) return;
+      if (handleDeath(simState, options)) return;
       t.w = simState.currentWarrior;
       cycles = simState.cyclesRemaining;
       continue;
@@ -300,34 +309,39 @@ void runQuiet(bool mayEndEarly) {
 
 // Turns while the debugger may stop the battle; simState is kept current at
 // every turn. Hands over to the quiet loop once debugMode drops to 0.
-void runWatched() {
+void runWatched(SimState& simState, const Settings& options) {
   const int32_t cs = options.CORESIZE;
+  Engine& engine = simState.engine;
   while (simState.debugMode != 0) {
     Warrior* w = simState.currentWarrior;
     simState.currentPc = engine.queue[w->queueHead];
     if (++w->queueHead == engine.queueSize) w->queueHead = 0;
-    if (simState.debugMode == 2 || simState.core[simState.currentPc].flags != 0) enterDebugger("");
+    if (simState.debugMode == 2 || simState.core[simState.currentPc].flags != 0) enterDebugger(simState, "");
     // The debugger may have moved the program counter; what it names runs now.
     int32_t pc = simState.currentPc % cs;
     if (pc < 0) pc += cs;
     simState.currentPc = pc;
-    const Outcome outcome = runHandler(handlers, pc, *w);
+    engine.moveable = simState.moveable;
+    const Outcome outcome = runHandler(engine, handlers, pc, *w);
     ++simState.instructionsExecuted;
     if (outcome == OUTCOME_FATAL) fatalError();
     if (outcome == OUTCOME_DIE && --w->processCount <= 0) {
-      if (handleDeath()) return;
+      if (handleDeath(simState, options)) return;
       continue;
     }
     simState.previousWarrior = w;
     simState.currentWarrior = w->nextAlive;
     if (--simState.cyclesRemaining == 0) return;
   }
-  runQuiet(false);
+  runQuiet(simState, options, false);
 }
 
 // The recorded round: every turn through the recording handlers and reported
 // to the observer, to the round's last turn. Only played with debugMode 0.
-void runRecorded(RoundObserver& observer) {
+void runRecorded(SimState& simState, const Settings& options, RoundObserver& observer) {
+  Engine& engine = simState.engine;
+  WriteLog& writeLog = simState.writeLog;
+  engine.moveable = simState.moveable;
   observer.roundBegins();
   TurnRecord record;
   for (;;) {
@@ -337,12 +351,12 @@ void runRecorded(RoundObserver& observer) {
     simState.currentPc = pc;
     const int32_t processesBefore = w->processCount;
     writeLog.count = 0;
-    const Outcome outcome = runHandler(recordingHandlers, pc, *w);
+    const Outcome outcome = runHandler(engine, recordingHandlers, pc, *w);
     ++simState.instructionsExecuted;
     if (outcome == OUTCOME_FATAL) fatalError();
     const bool lost = outcome == OUTCOME_DIE;
     if (lost) --w->processCount;
-    record.warrior = warriorIndex(w);
+    record.warrior = warriorIndex(simState, w);
     record.pc = pc;
     record.writes = writeLog.count;
     std::copy(writeLog.cells, writeLog.cells + writeLog.count, record.written);
@@ -351,7 +365,7 @@ void runRecorded(RoundObserver& observer) {
     record.processCount = w->processCount;
     observer.turnTaken(record);
     if (lost && w->processCount <= 0) {
-      if (handleDeath()) return;
+      if (handleDeath(simState, options)) return;
       continue;
     }
     simState.previousWarrior = w;
@@ -360,17 +374,21 @@ void runRecorded(RoundObserver& observer) {
   }
 }
 
-void playRound(int first, int64_t budget, bool codeValid, RoundObserver* observer) {
+}  // namespace
+
+void playRound(SimState& simState, const Settings& options, int first, int64_t budget, bool codeValid,
+               bool place, RoundObserver* observer) {
   const int count = options.WARRIORS;
   const int32_t cs = options.CORESIZE;
   auto& ws = simState.warriors;
   simState.aliveCount = count;
   simState.cyclesRemaining = budget;
-  placeWarriors();
+  for (int8_t& c : simState.roundCounter) c = NO_COUNTER;
+  if (place) placeWarriors(simState, options);
   for (int i = 0; i < count; ++i) ws[i].nextAlive = &ws[(i + 1) % count];
   simState.currentWarrior = &ws[first];
   simState.previousWarrior = &ws[(first + count - 1) % count];
-  fillCore(ws[0].codeLength);
+  fillCore(simState, options, ws[0].codeLength);
   Warrior* w = simState.currentWarrior;
   for (int k = 0; k < count; ++k, w = w->nextAlive) {
     w->processCount = 1;
@@ -379,38 +397,43 @@ void playRound(int first, int64_t budget, bool codeValid, RoundObserver* observe
     if (start < 0) start += cs;
     simState.queueBuffer[w->queueHead] = int32_t(start);
     w->queueTail = w->queueHead + 1;
-    loadWarrior(*w);
+    loadWarrior(simState, *w);
   }
   const bool quietRound = simState.debugMode == 0;
   if (observer != nullptr && quietRound)
-    runRecorded(*observer);
+    runRecorded(simState, options, *observer);
   else if (quietRound)
-    runQuiet(codeValid);
+    runQuiet(simState, options, codeValid);
   else
-    runWatched();
+    runWatched(simState, options);
   const int alive = simState.aliveCount;
   if (alive >= 1)
     for (int i = 0; i < count; ++i)
-      if (ws[i].processCount != 0) ++ws[i].score[alive - 1];
+      if (ws[i].processCount != 0) {
+        ++ws[i].score[alive - 1];
+        simState.roundCounter[i] = int8_t(alive - 1);
+      }
   if (!simState.pspaceCells.empty())
     for (int i = 0; i < count; ++i) ws[i].lastResult = ws[i].processCount == 0 ? 0 : alive;
   if (simState.debugMode == 1) {
     char notice[400];
     if (alive == 1 && count != 1) {
       const Warrior* last = simState.currentWarrior;
-      std::snprintf(notice, sizeof notice, msg::sim::warriorEndedRound, warriorIndex(last),
+      std::snprintf(notice, sizeof notice, msg::sim::warriorEndedRound, warriorIndex(simState, last),
                     last->name.c_str(), simState.currentRound);
     } else {
       std::snprintf(notice, sizeof notice, msg::sim::endOfRound, simState.currentRound);
     }
-    enterDebugger(notice);
+    enterDebugger(simState, notice);
   }
 }
+
+namespace {
 
 // The placement formulas divide by these spans, and a warrior is loaded
 // without wrapping into the room they leave it; settings under which either
 // fails are refused before anything is placed.
-bool placementPossible() {
+bool placementPossible(const SimState& simState, const Settings& options) {
   const int count = options.WARRIORS;
   const int64_t cs = options.CORESIZE, md = options.MINDISTANCE;
   for (int i = 0; i < count; ++i) {
@@ -435,36 +458,58 @@ bool roundsShareState(const Warrior* warriors, int count) {
   return false;
 }
 
-void simulate() {
-  const int count = options.WARRIORS;
-  if (count < 1) return;
-  if (!placementPossible()) {
+int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) {
+  if (!placementPossible(simState, options)) {
     std::fputs(msg::sim::cannotPlace, io::err());
-    driver::finish(driver::EXIT_OPTIONS);
+    return base::STATUS_OPTIONS;
   }
-  if (!simState.buffersAllocated) allocateBuffers();
-  bindEngine();
-  const int64_t budget = int64_t(count) * options.MAXCYCLES;
+  try {
+    if (!simState.buffersAllocated) allocateBuffers(simState, options);
+  } catch (const base::Abort& end) {
+    return end.status;
+  }
+  bindEngine(simState, options);
   // Only the command line enters the debugger: a warrior's own directives
   // must never stop a battle, print debugger text or read standard input.
   simState.debugMode = options.enterDebugger ? 2 : 0;
   if (simState.debugMode == 0) simState.moveable = 1;
-  const bool codeValid = loadedCodeValid();
-  preparePspace();
-  seedPositions();
-  int first = 0;
-  simState.roundsPlayed = 0;
-  for (int64_t round = 1; round <= options.ROUNDS; ++round) {
-    if (simState.stop != nullptr && simState.stop->load(std::memory_order_relaxed)) break;
-    simState.currentRound = int32_t(round);
-    const bool recorded = round == recording.round && recording.observer != nullptr;
-    playRound(first, budget, codeValid, recorded ? recording.observer : nullptr);
-    if (recorded) break;
-    first = (first + 1) % count;
-    simState.roundsPlayed = int32_t(round);
-    if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);
+  codeValid = loadedCodeValid(simState, options);
+  try {
+    preparePspace(simState, options);
+  } catch (const base::Abort& end) {
+    return end.status;
   }
-  releaseBuffers();
+  return base::STATUS_OK;
+}
+
+int simulate(SimState& simState, const Settings& options) {
+  const int count = options.WARRIORS;
+  if (count < 1) return base::STATUS_OK;
+  bool codeValid = false;
+  const int status = prepareRounds(simState, options, codeValid);
+  if (status != base::STATUS_OK) return status;
+  const int64_t budget = int64_t(count) * options.MAXCYCLES;
+  seedPositions(simState, options);
+  simState.roundsPlayed = 0;
+  int first = 0;
+  const Recording recording = simState.recording;
+  try {
+    for (int64_t round = 1; round <= options.ROUNDS; ++round) {
+      if (simState.stop != nullptr && simState.stop->load(std::memory_order_relaxed)) break;
+      simState.currentRound = int32_t(round);
+      const bool recorded = round == recording.round && recording.observer != nullptr;
+      playRound(simState, options, first, budget, codeValid, true, recorded ? recording.observer : nullptr);
+      if (recorded) break;
+      first = (first + 1) % count;
+      simState.roundsPlayed = int32_t(round);
+      if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);
+    }
+  } catch (const base::Abort& end) {
+    releaseBuffers(simState);
+    return end.status;
+  }
+  releaseBuffers(simState);
+  return base::STATUS_OK;
 }
 
 }  // namespace korvo::sim

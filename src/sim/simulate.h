@@ -1,5 +1,5 @@
-// sim/simulate.h - the simulation state the debugger reads and changes between
-// instructions, and the loop that plays all rounds.
+// sim/simulate.h - one battle's state, which the debugger reads and changes
+// between instructions, and the loop that plays all rounds on it.
 #pragma once
 #include <array>
 #include <atomic>
@@ -7,10 +7,26 @@
 #include <vector>
 
 #include "sim/core.h"
+#include "sim/engine.h"
+#include "sim/record.h"
 
 namespace korvo::sim {
 
-struct SimState {
+// What a watched battle calls when it stops; the debugger implements it.
+class DebugHook {
+ public:
+  // notice: already formatted, empty for an ordinary stop. Returns the new
+  // debugMode (0, 1 or 2); a quit leaves by base::Abort.
+  virtual int enter(SimState& simState, const char* notice) = 0;
+
+ protected:
+  ~DebugHook() = default;
+};
+
+// Each warrior's counter a round added to, per warrior; NO_COUNTER for none.
+inline constexpr int8_t NO_COUNTER = -1;
+
+struct SimState {  // one battle
   std::array<Warrior, WARRIOR_LIMIT> warriors;  // WARRIORS of them in use
   std::vector<Instruction> core;                // CORESIZE cells during simulate
   std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
@@ -33,17 +49,43 @@ struct SimState {
   // Instructions executed by simulate since the state was reset; read by the
   // benchmark. A round ended early counts only what it ran.
   int64_t instructionsExecuted = 0;
+
+  Instruction fillInstruction = sim::fillInstruction;
+  Engine engine;                  // bound to core and queueBuffer while rounds run
+  DebugHook* debugger = nullptr;  // none: the battle is never stopped
   // A library play: the seed that takes the place of the time of day, a flag
-  // that keeps further rounds from starting, and a counter of rounds played.
+  // that keeps further rounds from starting once set, and a counter of rounds
+  // played (a progress display reads it).
   bool seedGiven = false;
   int32_t givenSeed = 0;
   const std::atomic<bool>* stop = nullptr;
   std::atomic<int64_t>* roundsDone = nullptr;
-  int32_t roundsPlayed = 0;  // by the last simulate
+  // Round 0 records nothing; see Recording.
+  Recording recording;
+  WriteLog writeLog;  // the recorded instruction's writes
+  int32_t roundsPlayed = 0;  // by the last simulate: the counters hold rounds 1 .. roundsPlayed
+  int8_t roundCounter[WARRIOR_LIMIT] = {};  // what the last round added to
 };
-extern SimState simState;
 
-void simulate();
+// Plays options.ROUNDS rounds in order. Returns 0, or the status the run ends
+// with after its message has been printed (2: no room to place the warriors,
+// -1 fatal error, -2 out of memory, 4 the debugger's quit).
+int simulate(SimState& simState, const Settings& options);
+
+// The pieces simulate is made of, for the match that plays rounds on several
+// battles. prepareRounds checks the room for placing, allocates the core and
+// queue unless they are, binds the engine and settles debugMode and moveable;
+// it returns a status as simulate does, and whether the loaded code is valid
+// (a round of valid code that nobody watches can never reach a fatal cell).
+int prepareRounds(SimState& simState, const Settings& options, bool& codeValid);
+// Throws base::Abort{-2} after printing "Out of memory".
+void allocateBuffers(SimState& simState, const Settings& options);
+void releaseBuffers(SimState& simState);
+// One round with first moving first; place false: the positions are set already.
+// Its outcome is added to the warriors' counters and noted in roundCounter.
+// With an observer (and debugMode 0) every turn is reported to it.
+void playRound(SimState& simState, const Settings& options, int first, int64_t budget, bool codeValid,
+               bool place, RoundObserver* observer = nullptr);
 
 // Whether a round can change what a later round does: a warrior whose code
 // holds an LDP or STP cell reads or writes P-space, which outlives the round.

@@ -6,14 +6,15 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "asm/assemble.h"
 #include "asm/evaluate.h"
 #include "asm/state.h"
-#include "driver/options.h"
-#include "driver/run.h"
+#include "base/settings.h"
+#include "base/status.h"
 #include "sim/core.h"
 #include "sim/simulate.h"
 
@@ -39,16 +40,6 @@ inline std::vector<std::string> codeOf(const sim::Warrior& w) {
   return code;
 }
 
-inline void resetAll() {
-  asmState = AsmState{};
-  sim::simState = sim::SimState{};
-  driver::options = driver::Options{};
-  driver::options.WARRIORS = 1;
-  driver::options.MINDISTANCE = 100;
-  driver::runStatus = 0;
-  clearRegisters();
-  definePredefined();
-}
 
 inline std::string writeTemp(const std::string& contents) {
   char path[] = "/tmp/korvo-asm-XXXXXX";
@@ -72,12 +63,39 @@ struct Result {
   std::vector<std::string> code() const { return codeOf(*warrior); }
 };
 
-class AsmTest : public ::testing::Test {
+// What one assembly works on: the settings, the registers and the warriors
+// (with the battle fields the directives set).
+struct AsmValues {
+  base::Settings options;
+  Registers registers;
+  sim::SimState simState;
+};
+
+// A fresh assembler on fresh values for every test; the test body calls its
+// members as the assembler's own code does.
+class AsmTest : public ::testing::Test, protected AsmValues, protected Assembler {
  protected:
+  AsmTest()
+      : Assembler(AsmValues::options, AsmValues::registers, AsmValues::simState.warriors.data(),
+                  &AsmValues::simState.moveable) {}
+  using AsmValues::options;
+  using AsmValues::registers;
+
   void SetUp() override { resetAll(); }
   void TearDown() override {
     for (const std::string& p : files) unlink(p.c_str());
     asmState = AsmState{};
+  }
+
+  void resetAll() {
+    asmState = AsmState{};
+    simState = sim::SimState{};
+    options = base::Settings{};
+    options.WARRIORS = 1;
+    options.MINDISTANCE = 100;
+    runStatus = 0;
+    clearRegisters();
+    definePredefined();
   }
 
   // Assembles source as warrior index from a temporary file.
@@ -94,8 +112,22 @@ class AsmTest : public ::testing::Test {
     r.status = assembleFile(name.c_str(), index);
     r.out = ::testing::internal::GetCapturedStdout();
     r.err = ::testing::internal::GetCapturedStderr();
-    r.warrior = &sim::simState.warriors[index];
+    r.warrior = &simState.warriors[index];
     return r;
+  }
+
+  // Runs body and returns the status an abort left it with (0: none) and what
+  // it printed on standard error.
+  template <class F>
+  std::pair<int, std::string> aborted(F&& body) {
+    int status = 0;
+    ::testing::internal::CaptureStderr();
+    try {
+      body();
+    } catch (const base::Abort& end) {
+      status = end.status;
+    }
+    return {status, ::testing::internal::GetCapturedStderr()};
   }
 
   // Sets standard input to the given text for warriors read from it.

@@ -75,8 +75,8 @@ TEST_F(AssembleTest, TraceAndDebugDirectives) {
     for (int32_t i = 0; i < r.warrior->codeLength; ++i) marks.push_back(r.warrior->instructions[i].flags);
     EXPECT_EQ(marks, c.marks);
     // Marks are stored, but only the command line arms the debugger.
-    EXPECT_EQ(sim::simState.debugMode, 0);
-    EXPECT_EQ(sim::simState.moveable, c.moveable);
+    EXPECT_EQ(simState.debugMode, 0);
+    EXPECT_EQ(simState.moveable, c.moveable);
     if (c.warning) {
       EXPECT_NE(r.err.find(c.warning), std::string::npos) << r.err;
     } else {
@@ -111,7 +111,7 @@ TEST_F(AssembleTest, RedcodeSectionsOnStandardInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
     resetAll();
-    driver::options.WARRIORS = 3;
+    options.WARRIORS = 3;
     setStdin(c.input);
     for (int i = 0; i < 3; ++i) {
       Result r = assembleNamed("", i);
@@ -133,7 +133,7 @@ TEST_F(AssembleTest, CodeLimits) {
   EXPECT_TRUE(over.warrior->instructions.empty());
   EXPECT_EQ(over.warrior->codeLength, 0);
 
-  driver::options.MAXLENGTH = 200;
+  options.MAXLENGTH = 200;
   Result fits = assemble(";assert 1\n" + many);
   EXPECT_EQ(fits.status, 0);
   EXPECT_EQ(fits.warrior->codeLength, 101);
@@ -147,7 +147,7 @@ TEST_F(AssembleTest, CodeLimits) {
             "\nSource: filename '" + files.back() + "'\nNumber of errors: 1\n\n");
   EXPECT_EQ(huge.status, 3);
 
-  driver::options.MAXLENGTH = 100;
+  options.MAXLENGTH = 100;
   Result repeated = assemble(";assert 1\nfor 300\n jmp }\nrof\n");
   EXPECT_TRUE(repeated.err.starts_with(
       "Error:\n        Too many instructions (about 200 more)\n"
@@ -187,11 +187,11 @@ TEST_F(AssembleTest, StartOffsetFromOrgAndEnd) {
       EXPECT_EQ(r.err, "");
     }
   }
-  driver::options.icws88 = 1;
+  options.icws88 = 1;
   Result strict = assemble(";assert 1\n org 1\n dat #0\n dat #1\n");
   EXPECT_TRUE(strict.err.starts_with("Error in line 2: ' org 1'\n        Bad '88 format at token 'ORG'\n"));
   EXPECT_EQ(strict.status, 3);
-  driver::options.icws88 = 0;
+  options.icws88 = 0;
   // A start that does not evaluate is an error at its line; after it no line is evaluated.
   Result bad = assemble(";assert 1\n org 1/0\n dat 0\n end 2/0\n");
   EXPECT_TRUE(bad.err.starts_with("Error in line 2: ' org 1/0'\n        Bad expression or division by zero\n"
@@ -236,7 +236,7 @@ TEST_F(AssembleTest, UnreadableSources) {
   Result missing = assembleNamed("/nonexistent/war.red");
   EXPECT_EQ(missing.err, "Error:\n        Unable to open file '/nonexistent/war.red'\n");
   EXPECT_EQ(missing.status, 3);
-  EXPECT_EQ(driver::runStatus, 3);
+  EXPECT_EQ(runStatus, 3);
   EXPECT_EQ(missing.warrior->name, "Unknown");
 
   char dir[] = "/tmp/korvo-asm-dirXXXXXX";
@@ -250,9 +250,9 @@ TEST_F(AssembleTest, UnreadableSources) {
 
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += char((i * 131 + 7) & 0xff);
-  EXPECT_EXIT(
-      std::exit(assembleFile(writeTemp(binary).c_str(), 0)),
-      ::testing::ExitedWithCode(3), "");
+  const std::string path = writeTemp(binary);
+  files.push_back(path);
+  EXPECT_EQ(aborted([&] { EXPECT_EQ(assembleFile(path.c_str(), 0), 3); }).first, 0);
 }
 
 TEST_F(AssembleTest, NinthBadLineStopsTheProgram) {
@@ -260,9 +260,13 @@ TEST_F(AssembleTest, NinthBadLineStopsTheProgram) {
   for (int i = 0; i < 9; ++i) source += std::string(" jmp }") + std::to_string(i) + "\n";
   std::string path = writeTemp(source);
   files.push_back(path);
-  EXPECT_EXIT(assembleFile(path.c_str(), 0), ::testing::ExitedWithCode(3),
-              "Error in line 10: ' jmp }8'\n        Improper placement of '}'\n\n"
-              "Too many errors or warnings.\nProgram aborted.\n$");
+  // The abort comes back as the status; nothing after it is printed.
+  int status = 0;
+  const std::string err = aborted([&] { status = assembleFile(path.c_str(), 0); }).second;
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(err.ends_with("Error in line 10: ' jmp }8'\n        Improper placement of '}'\n\n"
+                            "Too many errors or warnings.\nProgram aborted.\n"))
+      << err;
   source.resize(source.size() - 8);
   Result eight = assemble(source);
   EXPECT_EQ(eight.status, 3);
@@ -359,12 +363,12 @@ TEST_F(AssembleTextTest, CutsTheCommentAndRefusesOverlongTexts) {
   std::string withComment = "dat 1 ;" + std::string(400, 'c');
   EXPECT_EQ(edit(withComment.c_str(), 6), 1);
   EXPECT_EQ(edit(";name Edited", 6), 0);
-  EXPECT_EQ(sim::simState.warriors[0].name, "Edited");
+  EXPECT_EQ(simState.warriors[0].name, "Edited");
   EXPECT_EQ(edit(";trace", 6), 0);
   EXPECT_EQ(edit("dat 1", 7), 1);
   EXPECT_EQ(core[7].flags, 1);
   // Inside the debugger the mode it hands back decides; a marked edit arms nothing.
-  EXPECT_EQ(sim::simState.debugMode, 0);
+  EXPECT_EQ(simState.debugMode, 0);
 }
 
 }  // namespace

@@ -7,17 +7,17 @@
 #include <string>
 
 #include "asm/state.h"
-#include "driver/run.h"
+#include "asm_fixture.h"
 
 using namespace korvo::assembler;
 
 namespace {
 
-class DiagnosticsTest : public ::testing::Test {
+class DiagnosticsTest : public korvo::assembler::testing::AsmTest {
  protected:
   void SetUp() override {
     asmState = AsmState{};
-    korvo::driver::runStatus = 0;
+    runStatus = 0;
   }
   void TearDown() override { asmState = AsmState{}; }
 
@@ -56,7 +56,7 @@ TEST_F(DiagnosticsTest, LineMessagesPrintOncePerCodeAndLine) {
   EXPECT_EQ(asmState.errorCount, 4);
   EXPECT_EQ(asmState.warningCount, 3);
   EXPECT_EQ(asmState.distinctCount, 3);
-  EXPECT_EQ(korvo::driver::runStatus, 3);
+  EXPECT_EQ(runStatus, 3);
 }
 
 TEST_F(DiagnosticsTest, ArgumentsArePrintedAsData) {
@@ -104,19 +104,19 @@ TEST_F(DiagnosticsTest, SummaryForStandardInputAndSilence) {
             "\nSource: standard input (Imp by A. K.)\nNumber of warnings: 1\n\n");
 }
 
-void nineDistinct() {
-  for (uint32_t i = 1; i <= 9; ++i) {
-    std::string text = std::string("line ") + std::to_string(i);
-    LineNode* line = appendLine(text.c_str(), newSourceLine(text.c_str(), i), RAW_LINES);
-    report(MSG_SYNTAX, line);
-    report(MSG_SYNTAX, line);  // repeats never count towards the stop
-  }
-}
-
 TEST_F(DiagnosticsTest, NinthDistinctMessageAborts) {
-  EXPECT_EXIT(nineDistinct(), ::testing::ExitedWithCode(3),
-              "Error in line 9: 'line 9'\n        Syntax error\n\n"
-              "Too many errors or warnings.\nProgram aborted.\n$");
+  const auto [status, err] = aborted([&] {
+    for (uint32_t i = 1; i <= 9; ++i) {
+      std::string text = std::string("line ") + std::to_string(i);
+      LineNode* line = appendLine(text.c_str(), newSourceLine(text.c_str(), i), RAW_LINES);
+      report(MSG_SYNTAX, line);
+      report(MSG_SYNTAX, line);  // repeats never count towards the stop
+    }
+  });
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(err.ends_with("Error in line 9: 'line 9'\n        Syntax error\n\n"
+                            "Too many errors or warnings.\nProgram aborted.\n"))
+      << err;
 }
 
 TEST_F(DiagnosticsTest, EightDistinctMessagesDoNotAbort) {
@@ -131,10 +131,12 @@ TEST_F(DiagnosticsTest, EightDistinctMessagesDoNotAbort) {
 }
 
 TEST_F(DiagnosticsTest, StopsForMemoryAndInternalErrors) {
-  EXPECT_EXIT(report(MSG_NO_MEMORY, nullptr), ::testing::ExitedWithCode(254),
-              "^MALLOC\\(\\) fails\nProgram aborted\n$");
+  const auto memory = aborted([&] { report(MSG_NO_MEMORY, nullptr); });
+  EXPECT_EQ(memory.first, -2);
+  EXPECT_EQ(memory.second, "MALLOC() fails\nProgram aborted\n");
   LineNode* sourceless = appendLine("8000", nullptr, RAW_LINES);
-  EXPECT_EXIT(report(MSG_SYNTAX, sourceless), ::testing::ExitedWithCode(3), "");
+  const auto internal = aborted([&] { report(MSG_SYNTAX, sourceless); });
+  EXPECT_EQ(internal.first, 3);
 }
 
 TEST_F(DiagnosticsTest, PassListingAndLabelChart) {

@@ -14,18 +14,22 @@ struct Case {
   int32_t value;  // checked only when status is 0
 };
 
-void check(const Case& c) {
-  SCOPED_TRACE(c.text);
-  int32_t value = 12345;
-  EXPECT_EQ(evaluate(c.text, value), c.status);
-  if (c.status == 0) {
-    EXPECT_EQ(value, c.value);
+// Every test evaluates on registers of its own.
+class Evaluate : public ::testing::Test, protected Registers {
+ protected:
+  void check(const Case& c) {
+    SCOPED_TRACE(c.text);
+    int32_t value = 12345;
+    EXPECT_EQ(evaluate(c.text, value), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(value, c.value);
+    }
   }
-}
+};
 
 }  // namespace
 
-TEST(Evaluate, PrecedenceAndLeftAssociativity) {
+TEST_F(Evaluate, PrecedenceAndLeftAssociativity) {
   clearRegisters();
   const Case cases[] = {
       {"10-2*3-1", 0, 3},     {"2+3*4*5-6", 0, 56},  {"8-2-2-2", 0, 2},
@@ -40,7 +44,7 @@ TEST(Evaluate, PrecedenceAndLeftAssociativity) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Evaluate, DivisionTruncatesTowardZero) {
+TEST_F(Evaluate, DivisionTruncatesTowardZero) {
   const Case cases[] = {
       {"7/-2", 0, -3}, {"-7/2", 0, -3}, {"-7%2", 0, -1}, {"7%-2", 0, 1},
       {"(0-2147483647-1)/-1", 0, INT32_MIN}, {"(0-2147483647-1)%-1", 0, 0},
@@ -48,7 +52,7 @@ TEST(Evaluate, DivisionTruncatesTowardZero) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Evaluate, WrapsModulo2To32) {
+TEST_F(Evaluate, WrapsModulo2To32) {
   const Case cases[] = {
       {"2147483647+1", 0, INT32_MIN},
       {"65536*65536", 0, 0},
@@ -63,7 +67,7 @@ TEST(Evaluate, WrapsModulo2To32) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Evaluate, ErrorsAndTheirStatus) {
+TEST_F(Evaluate, ErrorsAndTheirStatus) {
   // The status is the last error found: "(1/0" divides by zero, then misses ')'.
   const Case cases[] = {
       {"", -1, 0},        {"1+", -1, 0},    {"(1+2", -1, 0},   {"1+2)", -1, 0},
@@ -75,7 +79,7 @@ TEST(Evaluate, ErrorsAndTheirStatus) {
   for (const Case& c : cases) check(c);
 }
 
-TEST(Evaluate, RegistersPersistAndAssignmentsAlwaysHappen) {
+TEST_F(Evaluate, RegistersPersistAndAssignmentsAlwaysHappen) {
   clearRegisters();
   check({"A=7", 0, 7});
   check({"a+1", 0, 8});       // one register in either case
@@ -103,7 +107,7 @@ TEST(Evaluate, RegistersPersistAndAssignmentsAlwaysHappen) {
   check({"(W*W-1)/S", 0, 4});
 }
 
-TEST(Evaluate, ScoreFormulaDefaults) {
+TEST_F(Evaluate, ScoreFormulaDefaults) {
   struct Row { int32_t w, s, value; };
   const Row rows[] = {{2, 1, 3}, {2, 2, 1}, {3, 1, 8}, {3, 2, 4}, {3, 3, 2}};
   for (const Row& r : rows) {
@@ -115,7 +119,7 @@ TEST(Evaluate, ScoreFormulaDefaults) {
   }
 }
 
-TEST(Evaluate, LongPrefixRunsAndDeepNesting) {
+TEST_F(Evaluate, LongPrefixRunsAndDeepNesting) {
   std::string minus(20001, '-');
   int32_t value = 0;
   EXPECT_EQ(evaluate((minus + "5").c_str(), value), 0);

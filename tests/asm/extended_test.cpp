@@ -20,9 +20,9 @@ class ExtendedAsm : public AsmTest {
   }
   Result source(const std::string& text, Dialect dialect = EXTENDED) {
     resetAll();
-    driver::options.extendedDialect = dialect == BASE ? 0 : 1;
-    driver::options.icws88 = dialect == EXTENDED_88 ? 1 : 0;
-    driver::options.PSPACESIZE = 500;
+    options.extendedDialect = dialect == BASE ? 0 : 1;
+    options.icws88 = dialect == EXTENDED_88 ? 1 : 0;
+    options.PSPACESIZE = 500;
     return assemble(text);
   }
 };
@@ -183,7 +183,7 @@ TEST_F(ExtendedAsm, DebuggerEditsFollowTheDialect) {
   EXPECT_EQ(cellText(core[11]), "LDP.AB #500, $1");
   EXPECT_EQ(edit("pin 4", 12), 0);
   EXPECT_EQ(cellText(core[12]), "DAT.F $0, $0");
-  EXPECT_EQ(sim::simState.warriors[0].pin, std::nullopt);
+  EXPECT_EQ(simState.warriors[0].pin, std::nullopt);
 
   source(";assert 1\n dat 1\n", EXTENDED_88);
   std::string err;

@@ -120,7 +120,7 @@ TEST_F(ParserTest, Icws88Checks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     resetAll();
-    driver::options.icws88 = 1;
+    options.icws88 = 1;
     Result r = line(c.line);
     if (!c.message) {
       EXPECT_EQ(r.status, 0);
@@ -169,8 +169,10 @@ TEST_F(ParserTest, OperandTextsOfTheStateTable) {
   }
 }
 
-TEST(Normalize, BringsValuesIntoTheCore) {
-  driver::options = driver::Options{};
+class Normalize : public AsmTest {};
+
+TEST_F(Normalize, BringsValuesIntoTheCore) {
+  options = korvo::base::Settings{};
   struct Case {
     int64_t value;
     int32_t size, expected;
@@ -179,10 +181,10 @@ TEST(Normalize, BringsValuesIntoTheCore) {
                         {-2147483648LL, 8000, 4352}, {2147483647, 1, 0}, {-16000, 8000, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    driver::options.CORESIZE = c.size;
+    options.CORESIZE = c.size;
     EXPECT_EQ(normalize(c.value), c.expected);
   }
-  driver::options = driver::Options{};
+  options = korvo::base::Settings{};
 }
 
 }  // namespace

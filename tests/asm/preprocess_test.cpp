@@ -15,7 +15,7 @@ using Code = std::vector<std::string>;
 class PreprocessTest : public AsmTest {};
 
 TEST_F(PreprocessTest, WorkedExampleWithVerboseListing) {
-  driver::options.verboseAssembly = 1;
+  options.verboseAssembly = 1;
   Result r = assemble(
       ";assert CORESIZE==8000\n"
       "idx for 2\n"

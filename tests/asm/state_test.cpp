@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "asm_fixture.h"
+
 using namespace korvo::assembler;
 
 namespace {
 
-class StateTest : public ::testing::Test {
+class StateTest : public korvo::assembler::testing::AsmTest {
  protected:
   void SetUp() override { asmState = AsmState{}; }
   void TearDown() override { asmState = AsmState{}; }

@@ -107,9 +107,11 @@ TEST_F(AsmTest, ExamplesAssembleSilently) {
 TEST_F(RealWarriors, OutsideTheDialectEndsWithStatus3) {
   for (const fs::path& file : redFiles(warriorsDir / "outside-dialect")) {
     SCOPED_TRACE(file.filename().string());
-    // The ninth different message stops the program, so each runs in a child.
-    EXPECT_EXIT(std::exit(assembler::assembleFile(file.c_str(), 0)), ::testing::ExitedWithCode(3),
-                "Error");
+    // The ninth different message stops the assembly with status 3.
+    int status = 0;
+    const std::string err = aborted([&] { status = assembleFile(file.c_str(), 0); }).second;
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(err.find("Error"), std::string::npos);
   }
 }
 

@@ -7,7 +7,6 @@
 namespace korvo::cdb::testing {
 namespace {
 
-using sim::simState;
 
 const char* const pagePrompt = " RET for more, q to quit, a for all ";
 
@@ -54,21 +53,21 @@ TEST_F(CoreCommands, SearchInTheQueueViewsSeesTheirColumns) {
   setQueue(1, {200}, 10);
   setQueue(2, {300}, 0);
   warriorView(0);
-  EXPECT_EQ(output([] { searchPattern("#2"); }), "#2 :  00300   \n");
+  EXPECT_EQ(output([&] { searchPattern("#2"); }), "#2 :  00300   \n");
   EXPECT_EQ(cdbState.view.position, 2);
   setQueue(0, {100, 101, 102}, 20);
   processView(0, 0);
   cell(102) = movCell;
-  EXPECT_EQ(output([] { searchPattern("mov"); }), std::string("2   ->00102   ") + movText + "\n");
+  EXPECT_EQ(output([&] { searchPattern("mov"); }), std::string("2   ->00102   ") + movText + "\n");
   EXPECT_EQ(cdbState.view.position, 2);
   processView(0, 2);  // round from the last position to the first
-  output([] { searchPattern("1   ->"); });
+  output([&] { searchPattern("1   ->"); });
   EXPECT_EQ(cdbState.view.position, 1);
 }
 
 TEST_F(CoreCommands, ListWrapsAndLeavesDotAtTheEnd) {
   coreView(0);
-  std::string shown = output([] { listPositions(7990, 10); });
+  std::string shown = output([&] { listPositions(7990, 10); });
   EXPECT_EQ(countLines(shown), 21);
   EXPECT_EQ(shown.substr(0, 9), "07990   \n");
   EXPECT_EQ(shown.substr(shown.size() - 9), "00010   \n");
@@ -77,7 +76,7 @@ TEST_F(CoreCommands, ListWrapsAndLeavesDotAtTheEnd) {
   // A process-queue view of one process has one position whatever is asked.
   setQueue(0, {100}, 50);
   processView(0, 0);
-  EXPECT_EQ(output([] { listPositions(reduceIntoView(0), reduceIntoView(5)); }),
+  EXPECT_EQ(output([&] { listPositions(reduceIntoView(0), reduceIntoView(5)); }),
             "0   ->00100   \n");
 }
 
@@ -86,7 +85,7 @@ TEST_F(CoreCommands, ListPagesEveryTwentyThreeLines) {
   // l 10,5: the whole core from 10 round to 5, a prompt after every page,
   // none before the last line. Return alone answers each prompt.
   feedInput(std::string(400, '\n'));
-  std::string shown = output([] { listPositions(10, 5); });
+  std::string shown = output([&] { listPositions(10, 5); });
   EXPECT_EQ(occurrences(shown, pagePrompt), 347);
   EXPECT_EQ(countLines(shown), 7996);
   EXPECT_EQ(shown.find(pagePrompt), 23 * 9u);  // after a first page of 23
@@ -102,7 +101,7 @@ TEST_F(CoreCommands, ListPagesEveryTwentyThreeLines) {
     cdbState = CdbState{};
     coreView(0);
     feedInput(a.answer);
-    std::string page = output([] { listPositions(0, 100); });
+    std::string page = output([&] { listPositions(0, 100); });
     EXPECT_EQ(occurrences(page, pagePrompt), 1);
     EXPECT_EQ(countLines(page), a.lines);
   }
@@ -112,7 +111,7 @@ TEST_F(CoreCommands, ListWithAPrefixNeverPages) {
   cdbState.outputMode = 1;  // "@": to the log only, and no log is open
   coreView(0);
   feedInput("q\n");  // a page prompt would be forced onto the screen
-  std::string shown = output([] { listPositions(0, 100); });
+  std::string shown = output([&] { listPositions(0, 100); });
   EXPECT_EQ(shown, "");
 }
 
@@ -120,7 +119,7 @@ TEST_F(CoreCommands, EditOneAnswerPerPosition) {
   coreView(0);
   cell(100).flags = 1;
   feedInput("jmp 0\n");
-  std::string shown = output([] { editPositions(100, 100); });
+  std::string shown = output([&] { editPositions(100, 100); });
   EXPECT_EQ(shown, std::string("00100   DAT.F  $     0, $     0    T\n00100   00100   ") +
                        jmpText + "\n");
   EXPECT_EQ(cell(100).opcode, sim::OP_JMP * 8 + sim::MOD_B);
@@ -133,7 +132,7 @@ TEST_F(CoreCommands, EditThroughAChain) {
   // The edit command and its answers on one line: the answers are the links.
   feedInput("e 7999,1~jmp 0~   ~mov 0,1\n");
   ASSERT_EQ(readLink(), "e 7999,1");
-  std::string shown = output([] { editPositions(7999, 1); });
+  std::string shown = output([&] { editPositions(7999, 1); });
   EXPECT_EQ(occurrences(shown, "(cdb)"), 0);
   EXPECT_EQ(cell(7999).opcode, sim::OP_JMP * 8 + sim::MOD_B);
   EXPECT_EQ(cell(0), sim::fillInstruction);  // a blank answer leaves it
@@ -146,7 +145,7 @@ TEST_F(CoreCommands, EditEndsAtAnAnswerThatDoesNotAssemble) {
   coreView(0);
   feedInput("e 10,12~jmp 0~frob 1~jmp 0\n");
   ASSERT_EQ(readLink(), "e 10,12");
-  std::string shown = output([] { editPositions(10, 12); });
+  std::string shown = output([&] { editPositions(10, 12); });
   EXPECT_EQ(cell(10).opcode, sim::OP_JMP * 8 + sim::MOD_B);
   EXPECT_EQ(cell(12), sim::fillInstruction);
   // 10 before and after, 11 before, and then nothing more.
@@ -161,13 +160,13 @@ TEST_F(CoreCommands, EditInTheQueueViewsWritesTheirCells) {
   processView(0, 0);
   feedInput("e 1~jmp 0\n");
   ASSERT_EQ(readLink(), "e 1");
-  std::string shown = output([] { editPositions(1, 1); });
+  std::string shown = output([&] { editPositions(1, 1); });
   EXPECT_EQ(shown.substr(0, 30), "1   ->00500   \n1   ->00500   1");
   EXPECT_EQ(cell(500).opcode, sim::OP_JMP * 8 + sim::MOD_B);
   warriorView(0);
   feedInput("e 2~mov 0,1\n");
   ASSERT_EQ(readLink(), "e 2");
-  shown = output([] { editPositions(2, 2); });
+  shown = output([&] { editPositions(2, 2); });
   EXPECT_EQ(shown.substr(0, 29), "#2 :  00300   \n#2 :  00300   ");
   EXPECT_EQ(cell(300), movCell);
 }
@@ -206,7 +205,7 @@ TEST_F(CoreCommands, FillStopsAtNothingOrAnError) {
     feedInput(std::string("f 0,9~") + c.answer + "\n");
     ASSERT_EQ(readLink(), "f 0,9");
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(output([] { fillPositions(0, 9); }), "Fill with: ");
+    EXPECT_EQ(output([&] { fillPositions(0, 9); }), "Fill with: ");
     EXPECT_EQ(occurrences(::testing::internal::GetCapturedStderr(), "Error"), c.errors);
     for (int32_t a = 0; a < 10; ++a) EXPECT_EQ(cell(a), sim::fillInstruction);
   }
@@ -216,7 +215,7 @@ TEST_F(CoreCommands, FillInTheProcessQueueViewWritesAtEachPosition) {
   setQueue(0, {100, 500, 900}, 10);
   processView(0, 0);
   feedInput("mov 0,1\n");
-  output([] { fillPositions(1, 0); });  // wraps: 1, 2, 0
+  output([&] { fillPositions(1, 0); });  // wraps: 1, 2, 0
   EXPECT_EQ(cell(100), movCell);
   EXPECT_EQ(cell(500), movCell);
   EXPECT_EQ(cell(900), movCell);
@@ -227,7 +226,7 @@ TEST_F(CoreCommands, TraceMarksInEveryView) {
   coreView(0);
   tracePositions(5, 7, true);
   for (int32_t a = 4; a <= 8; ++a) EXPECT_EQ(cell(a).flags, a >= 5 && a <= 7 ? 1 : 0) << a;
-  std::string shown = output([] { listPositions(5, 5); });
+  std::string shown = output([&] { listPositions(5, 5); });
   EXPECT_EQ(shown, "00005   DAT.F  $     0, $     0    T\n");
   tracePositions(7998, 1, true);
   EXPECT_EQ(cell(7999).flags, 1);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/status.h"
 #include "cdb/debugger.h"
 #include "driver/options.h"
 #include "session_support.h"
@@ -16,7 +17,6 @@
 namespace korvo::cdb {
 namespace {
 
-using sim::simState;
 using testing::CdbBattle;
 using testing::fileText;
 
@@ -132,7 +132,7 @@ TEST_F(Commands, EveryWordOfTheTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     reset();
-    sim::simState = sim::SimState{};
+    simState = sim::SimState{};
     setBattle(2);
     prepare();
     feed(" \n");  // the answer to edit and fill
@@ -286,16 +286,19 @@ TEST_F(Commands, WriteOpensClosesAndSwitchesLogs) {
   }
 }
 
-using CommandsDeathTest = Commands;
-
-TEST_F(CommandsDeathTest, QuitEndsTheProgramWithStatusFour) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The quit leaves the session with status 4 for the program's driver, which
+// ends the process (and applies -Q) in the one place it does.
+TEST_F(Commands, QuitEndsTheRunWithStatusFour) {
   for (const char* word : {"q", "qu", "qui", "QUIT"}) {
     SCOPED_TRACE(word);
-    EXPECT_EXIT(runCommand(word), ::testing::ExitedWithCode(4), "");
+    int status = 0;
+    try {
+      runCommand(word);
+    } catch (const base::Abort& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 4);
   }
-  driver::options.queryValue = 1001;  // -Q: the query status replaces the code
-  EXPECT_EXIT(runCommand("quit"), ::testing::ExitedWithCode(1), "");
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 namespace korvo::cdb {
 namespace {
 
-using sim::simState;
 using testing::CdbBattle;
 using testing::fileText;
 

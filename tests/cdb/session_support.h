@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "asm/assembler.h"
 #include "asm/evaluate.h"
+#include "base/settings.h"
 #include "cdb/debugger.h"
-#include "driver/options.h"
 #include "sim/core.h"
 #include "sim/simulate.h"
 
@@ -26,7 +27,27 @@ inline std::string fileText(std::FILE* file) {
   return text;
 }
 
-class CdbSession : public ::testing::Test {
+// What a debugger works on: the settings, the registers its calculator
+// shares with the assembler of its edits, and the battle.
+struct DebuggerValues {
+  base::Settings options;
+  assembler::Registers registers;
+  sim::SimState simState;
+  assembler::Assembler assembler{options, registers, simState.warriors.data(), &simState.moveable};
+};
+
+// A debugger on values of its own; the test body calls its members as the
+// debugger's own code does.
+class DebuggerTest : public ::testing::Test, protected DebuggerValues, protected Debugger {
+ protected:
+  DebuggerTest()
+      : Debugger(DebuggerValues::simState, DebuggerValues::options, DebuggerValues::assembler) {}
+  using DebuggerValues::assembler;
+  using DebuggerValues::options;
+  using DebuggerValues::simState;
+};
+
+class CdbSession : public DebuggerTest {
  public:
   void SetUp() override {
     cdbState = CdbState{};
@@ -74,51 +95,51 @@ class CdbBattle : public CdbSession {
  public:
   void SetUp() override {
     CdbSession::SetUp();
-    driver::options = driver::Options{};
-    sim::simState = sim::SimState{};
+    options = base::Settings{};
+    simState = sim::SimState{};
     setBattle(2);
   }
   void TearDown() override {
     CdbSession::TearDown();
-    sim::simState = sim::SimState{};
-    driver::options = driver::Options{};
+    simState = sim::SimState{};
+    options = base::Settings{};
   }
   void setBattle(int32_t warriors) {
     constexpr int32_t maxProcesses = 50;
-    driver::options.CORESIZE = 8000;
-    driver::options.WARRIORS = warriors;
-    driver::options.MAXPROCESSES = maxProcesses;
-    sim::simState.core.assign(8000, sim::fillInstruction);
-    sim::simState.queueSize = int64_t(maxProcesses) * warriors + 1;
-    sim::simState.queueBuffer.assign(sim::simState.queueSize, 0);
-    sim::simState.aliveCount = warriors;
-    sim::simState.currentRound = 1;
-    sim::simState.debugMode = 2;
+    options.CORESIZE = 8000;
+    options.WARRIORS = warriors;
+    options.MAXPROCESSES = maxProcesses;
+    simState.core.assign(8000, sim::fillInstruction);
+    simState.queueSize = int64_t(maxProcesses) * warriors + 1;
+    simState.queueBuffer.assign(simState.queueSize, 0);
+    simState.aliveCount = warriors;
+    simState.currentRound = 1;
+    simState.debugMode = 2;
     for (int32_t i = 0; i < warriors; ++i) {
-      sim::Warrior& w = sim::simState.warriors[i];
+      sim::Warrior& w = simState.warriors[i];
       char name[16];
       std::snprintf(name, sizeof name, "W%d", i);
       w.name = name;
-      w.nextAlive = &sim::simState.warriors[(i + 1) % warriors];
+      w.nextAlive = &simState.warriors[(i + 1) % warriors];
       setQueue(i, {1000 * (i + 1)});
     }
-    sim::simState.currentWarrior = &sim::simState.warriors[0];
-    sim::simState.currentPc = 1000;
+    simState.currentWarrior = &simState.warriors[0];
+    simState.currentPc = 1000;
   }
   // The warrior's processes in execution order; for the current warrior the
   // first is the one about to execute, already off its queue.
   void setQueue(int32_t index, const std::vector<int32_t>& addresses) {
-    sim::Warrior& w = sim::simState.warriors[index];
-    const bool running = &w == sim::simState.currentWarrior;
+    sim::Warrior& w = simState.warriors[index];
+    const bool running = &w == simState.currentWarrior;
     w.processCount = static_cast<int32_t>(addresses.size());
-    w.queueHead = w.queueTail = static_cast<uint32_t>(50 * (driver::options.WARRIORS - 1 - index));
+    w.queueHead = w.queueTail = static_cast<uint32_t>(50 * (options.WARRIORS - 1 - index));
     for (size_t i = 0; i < addresses.size(); ++i) {
       if (running && i == 0) {
-        sim::simState.currentPc = addresses[0];
+        simState.currentPc = addresses[0];
         continue;
       }
-      sim::simState.queueBuffer[w.queueTail] = addresses[i];
-      w.queueTail = static_cast<uint32_t>((w.queueTail + 1) % sim::simState.queueBuffer.size());
+      simState.queueBuffer[w.queueTail] = addresses[i];
+      w.queueTail = static_cast<uint32_t>((w.queueTail + 1) % simState.queueBuffer.size());
     }
   }
   static std::string shown(const std::string& text) {
@@ -130,7 +151,7 @@ class CdbBattle : public CdbSession {
     return std::regex_replace(result, core, "[$1]");
   }
   std::string screenShown() { return shown(screen()); }
-  sim::Warrior& warrior(int index) { return sim::simState.warriors[index]; }
+  sim::Warrior& warrior(int index) { return simState.warriors[index]; }
 };
 
 }  // namespace korvo::cdb::testing

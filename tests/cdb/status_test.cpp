@@ -3,13 +3,12 @@
 #include <vector>
 
 #include "cdb/debugger.h"
-#include "driver/results.h"
+#include "report/results.h"
 #include "views_fixture.h"
 
 namespace korvo::cdb::testing {
 namespace {
 
-using sim::simState;
 
 const char* const pagePrompt = " RET for more, q to quit, a for all ";
 
@@ -37,7 +36,7 @@ TEST_F(Registers, OneWarrior) {
   simState.warriors[0].name = "Imp";
   setQueue(0, {100, 101, 102}, 10);
   simState.cyclesRemaining = 80000;
-  EXPECT_EQ(output([] { showRegisters(); }),
+  EXPECT_EQ(output([&] { showRegisters(); }),
             "Round 1   of 1          Cycle 80000\n"
             "Currently executing warrior 0: Imp                           \n"
             "Processes active 3      Process queue:\n"
@@ -71,7 +70,7 @@ TEST_F(Registers, TheQueueWindow) {
     setQueue(0, run(100, c.current), 96);
     setQueue(1, run(200, c.other), 30);
     cdbState.otherWarrior = &simState.warriors[1];
-    std::vector<std::string> lines = linesOf(output([] { showRegisters(); }));
+    std::vector<std::string> lines = linesOf(output([&] { showRegisters(); }));
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[2], "Processes active " + std::to_string(c.current) +
                             std::string(6 - std::to_string(c.current).size(), ' ') +
@@ -87,10 +86,10 @@ TEST_F(Registers, TwoWarriors) {
   setQueue(0, {100, 101}, 50);
   setQueue(1, {4000}, 0);
   cdbState.otherWarrior = &simState.warriors[1];
-  driver::options.ROUNDS = 10;
+  options.ROUNDS = 10;
   simState.currentRound = 3;
   simState.cyclesRemaining = 159999;
-  EXPECT_EQ(output([] { showRegisters(); }),
+  EXPECT_EQ(output([&] { showRegisters(); }),
             "Round 3   of 10         Cycle 80000\n"
             "Currently executing warrior 0: Imp                           \n"
             "Processes active 2      Process queue:\n"
@@ -113,13 +112,13 @@ TEST_F(Registers, ThreeWarriorsAndADeath) {
       "Processes active 2      Process queue:\n"
       "401 [400]-> \n"
       "Warrior 0: W0 at address [300] has 1 active process\n";
-  EXPECT_EQ(output([] { showRegisters(); }),
+  EXPECT_EQ(output([&] { showRegisters(); }),
             std::string(head) + "Warrior 2: W2 at address [500] has 2 active processes\n"
                                 "3 of 3 warriors are alive\n");
   simState.warriors[2].processCount = 0;
   simState.aliveCount = 2;
   simState.cyclesRemaining = 8;
-  std::string shown = output([] { showRegisters(); });
+  std::string shown = output([&] { showRegisters(); });
   EXPECT_EQ(shown.substr(0, 30), "Round 1   of 1          Cycle ");
   EXPECT_EQ(linesOf(shown)[0], "Round 1   of 1          Cycle 4\n");
   EXPECT_EQ(linesOf(shown)[5], "Warrior 2: W2 at address [500] has 0 active processes\n");
@@ -138,7 +137,7 @@ TEST_F(Registers, CyclesRoundUpAndNeverDivideByZero) {
     setQueue(0, {100}, 50);
     simState.cyclesRemaining = c.remaining;
     simState.aliveCount = c.alive;
-    std::string first = linesOf(output([] { showRegisters(); }))[0];
+    std::string first = linesOf(output([&] { showRegisters(); }))[0];
     EXPECT_EQ(first.substr(first.find("Cycle")), c.cycle);
   }
 }
@@ -147,7 +146,7 @@ TEST_F(Registers, PrefixSendsTheDisplayToTheLogOnly) {
   cdbState.logFile = scratchFile();
   cdbState.outputMode = 1;
   setQueue(0, {100}, 50);
-  EXPECT_EQ(output([] { showRegisters(); }), "");
+  EXPECT_EQ(output([&] { showRegisters(); }), "");
   EXPECT_EQ(contents(cdbState.logFile),
             "Round 1   of 1          Cycle 0\n"
             "Currently executing warrior 0: W0                            \n"
@@ -158,14 +157,14 @@ TEST_F(Registers, PrefixSendsTheDisplayToTheLogOnly) {
 
 TEST_F(Registers, ProgressIgnoresPrefixesAndCopiesToTheLog) {
   std::FILE* alone = scratchFile();
-  driver::printResults(alone);
+  report::Report(options, registers, simState.warriors.data()).printResults(alone);
   const std::string report = contents(alone);
   ASSERT_NE(report, "");
   cdbState.logFile = scratchFile();
   for (int mode : {0, 1, 2}) {
     SCOPED_TRACE(mode);
     cdbState.outputMode = mode;
-    EXPECT_EQ(output([] { showProgress(); }), report);
+    EXPECT_EQ(output([&] { showProgress(); }), report);
   }
   EXPECT_EQ(contents(cdbState.logFile), report + report + report);
   cdbState.logFile = nullptr;
@@ -184,7 +183,7 @@ TEST_F(Help, PagesWithReturnAllAndQuit) {
     SCOPED_TRACE(c.answers);
     cdbState = CdbState{};
     feedInput(c.answers);
-    std::string shown = output([] { showHelp(); });
+    std::string shown = output([&] { showHelp(); });
     int prompts = 0;
     for (size_t at = shown.find(pagePrompt); at != std::string::npos;
          at = shown.find(pagePrompt, at + 1))
@@ -200,7 +199,7 @@ TEST_F(Help, PagesWithReturnAllAndQuit) {
   }
   cdbState = CdbState{};
   feedInput("\n\n");
-  std::vector<std::string> lines = linesOf(output([] { showHelp(); }));
+  std::vector<std::string> lines = linesOf(output([&] { showHelp(); }));
   EXPECT_EQ(lines.back(), "!!: loop start, ![e]: loop end, e: iterations\n");
   EXPECT_EQ(lines[lines.size() - 7], "range: { e | e,e | e, | ,e | , }\n");
 }
@@ -208,7 +207,7 @@ TEST_F(Help, PagesWithReturnAllAndQuit) {
 TEST_F(Help, NoPagesUnderAPrefix) {
   cdbState.outputMode = 2;
   feedInput("q\n");
-  EXPECT_EQ(output([] { showHelp(); }), "");
+  EXPECT_EQ(output([&] { showHelp(); }), "");
 }
 
 

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "cdb/debugger.h"
-#include "driver/options.h"
+#include "session_support.h"
 #include "sim/core.h"
 #include "sim/simulate.h"
 
 namespace korvo::cdb::testing {
 
-class StoppedBattle : public ::testing::Test {
+class StoppedBattle : public DebuggerTest {
  protected:
   void SetUp() override {
-    driver::options = driver::Options{};
-    sim::simState = sim::SimState{};
+    options = base::Settings{};
+    simState = sim::SimState{};
     cdbState = CdbState{};
     setBattle(8000, 2, 50);
   }
@@ -32,63 +32,63 @@ class StoppedBattle : public ::testing::Test {
 
   // Warrior 0 is current; every queue is empty until setQueue fills it.
   void setBattle(int32_t coreSize, int32_t warriors, int32_t maxProcesses) {
-    driver::options.CORESIZE = coreSize;
-    driver::options.WARRIORS = warriors;
-    driver::options.MAXPROCESSES = maxProcesses;
-    sim::simState.core.assign(coreSize, sim::fillInstruction);
-    sim::simState.queueSize = int64_t(maxProcesses) * warriors + 1;
-    sim::simState.queueBuffer.assign(sim::simState.queueSize, 0);
-    sim::simState.aliveCount = warriors;
-    sim::simState.currentRound = 1;
+    options.CORESIZE = coreSize;
+    options.WARRIORS = warriors;
+    options.MAXPROCESSES = maxProcesses;
+    simState.core.assign(coreSize, sim::fillInstruction);
+    simState.queueSize = int64_t(maxProcesses) * warriors + 1;
+    simState.queueBuffer.assign(simState.queueSize, 0);
+    simState.aliveCount = warriors;
+    simState.currentRound = 1;
     for (int32_t i = 0; i < warriors; ++i) {
-      sim::Warrior& w = sim::simState.warriors[i];
+      sim::Warrior& w = simState.warriors[i];
       w.name = "W" + std::to_string(i);
       w.queueHead = w.queueTail = static_cast<uint32_t>(maxProcesses * (warriors - 1 - i));
       w.processCount = 0;
-      w.nextAlive = &sim::simState.warriors[(i + 1) % warriors];
+      w.nextAlive = &simState.warriors[(i + 1) % warriors];
     }
-    sim::simState.currentWarrior = &sim::simState.warriors[0];
+    simState.currentWarrior = &simState.warriors[0];
     coreView(0);
   }
 
   // addresses in execution order. For the current warrior the first one is
   // the process being executed (the program counter), off the queue.
   void setQueue(int32_t index, std::vector<int32_t> addresses, uint32_t headSlot) {
-    sim::Warrior& w = sim::simState.warriors[index];
-    const bool running = &w == sim::simState.currentWarrior;
+    sim::Warrior& w = simState.warriors[index];
+    const bool running = &w == simState.currentWarrior;
     w.processCount = static_cast<int32_t>(addresses.size());
     size_t first = 0;
     if (running && !addresses.empty()) {
-      sim::simState.currentPc = addresses[0];
+      simState.currentPc = addresses[0];
       first = 1;
     }
-    const uint32_t size = static_cast<uint32_t>(sim::simState.queueBuffer.size());
+    const uint32_t size = static_cast<uint32_t>(simState.queueBuffer.size());
     w.queueHead = headSlot % size;
     uint32_t slot = w.queueHead;
     for (size_t i = first; i < addresses.size(); ++i) {
-      sim::simState.queueBuffer[slot] = addresses[i];
+      simState.queueBuffer[slot] = addresses[i];
       slot = (slot + 1) % size;
     }
     w.queueTail = slot;
   }
 
   void makeCurrent(int32_t index) {
-    sim::simState.currentWarrior = &sim::simState.warriors[index];
+    simState.currentWarrior = &simState.warriors[index];
   }
 
   void coreView(int32_t dot) {
-    cdbState.view = DebugView{VIEW_CORE, dot, driver::options.CORESIZE, nullptr};
+    cdbState.view = DebugView{VIEW_CORE, dot, options.CORESIZE, nullptr};
   }
   void processView(int32_t index, int32_t dot) {
-    sim::Warrior* w = &sim::simState.warriors[index];
+    sim::Warrior* w = &simState.warriors[index];
     int32_t size = w->processCount > 0 ? w->processCount : 1;
     cdbState.view = DebugView{VIEW_PROCESS, dot, size, w};
   }
   void warriorView(int32_t dot) {
-    cdbState.view = DebugView{VIEW_WARRIOR, dot, driver::options.WARRIORS, nullptr};
+    cdbState.view = DebugView{VIEW_WARRIOR, dot, options.WARRIORS, nullptr};
   }
 
-  sim::Instruction& cell(int32_t address) { return sim::simState.core[address]; }
+  sim::Instruction& cell(int32_t address) { return simState.core[address]; }
 
   // What the debugger reads as answers and commands, as if typed.
   void feedInput(const std::string& text) {

@@ -8,7 +8,6 @@
 namespace korvo::cdb::testing {
 namespace {
 
-using sim::simState;
 
 struct RangeCase {
   const char* text;
@@ -16,19 +15,21 @@ struct RangeCase {
   int32_t start, end;
 };
 
-void expectRanges(const RangeCase* cases, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const RangeCase& c = cases[i];
-    SCOPED_TRACE(c.text);
-    cdbState.rangeStart = 7;
-    cdbState.rangeEnd = 8;
-    EXPECT_EQ(readRange(c.text), c.good);
-    EXPECT_EQ(cdbState.rangeStart, c.start);
-    EXPECT_EQ(cdbState.rangeEnd, c.end);
-  }
-}
 
-class Ranges : public StoppedBattle {};
+class Ranges : public StoppedBattle {
+ protected:
+  void expectRanges(const RangeCase* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const RangeCase& c = cases[i];
+      SCOPED_TRACE(c.text);
+      cdbState.rangeStart = 7;
+      cdbState.rangeEnd = 8;
+      EXPECT_EQ(readRange(c.text), c.good);
+      EXPECT_EQ(cdbState.rangeStart, c.start);
+      EXPECT_EQ(cdbState.rangeEnd, c.end);
+    }
+  }
+};
 
 TEST_F(Ranges, FormsAgainstTheCurrentPosition) {
   coreView(100);
@@ -56,9 +57,9 @@ TEST_F(Ranges, FormsAgainstTheCurrentPosition) {
 
 TEST_F(Ranges, SecondTextIsNotEvaluatedAfterABadFirst) {
   int32_t value = 0;
-  ASSERT_EQ(assembler::evaluate("X=1", value), 0);
+  ASSERT_EQ(assembler.evaluate("X=1", value), 0);
   EXPECT_FALSE(readRange("1/0,x=5"));
-  ASSERT_EQ(assembler::evaluate("X", value), 0);
+  ASSERT_EQ(assembler.evaluate("X", value), 0);
   EXPECT_EQ(value, 1);
   EXPECT_TRUE(readRange("c=5,c*2"));
   EXPECT_EQ(cdbState.rangeStart, 5);

@@ -22,28 +22,43 @@ namespace {
 
 using Setting = std::pair<int32_t Options::*, int32_t>;
 
-// Runs parseOptions on the given arguments and returns what it printed on stderr.
-std::string parse(std::vector<std::string> args, int& status) {
-  args.insert(args.begin(), "korvo");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  testing::internal::CaptureStderr();
-  status = parseOptions(static_cast<int>(args.size()), argv.data());
-  return testing::internal::GetCapturedStderr();
-}
+// The values a parse fills: the settings, the warriors' source names, and the
+// registers the score formula is checked on.
+class OptionValues : public testing::Test {
+ protected:
+  Options options;
+  korvo::sim::SimState simState;
+  korvo::assembler::Registers registers;
+
+  // Runs parseOptions on the given arguments and returns what it printed on stderr.
+  std::string parse(std::vector<std::string> args, int& status) {
+    args.insert(args.begin(), "korvo");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStderr();
+    OptionParser parser(options, simState.warriors.data(), registers);
+    status = parser.parseOptions(static_cast<int>(args.size()), argv.data());
+    return testing::internal::GetCapturedStderr();
+  }
+
+  std::vector<std::string> tokensOf(const std::string& content);
+};
+class ParseOptions : public OptionValues {};
+class NextToken : public OptionValues {};
 
 bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::vector<std::string> tokensOf(const std::string& content) {
+std::vector<std::string> OptionValues::tokensOf(const std::string& content) {
+  OptionParser parser(options, simState.warriors.data(), registers);
   std::FILE* f = std::tmpfile();
   std::fwrite(content.data(), 1, content.size(), f);
   std::rewind(f);
   std::vector<std::string> tokens;
   std::string token;
-  while (nextToken(f, token) != 0) tokens.push_back(token);
+  while (parser.nextToken(f, token) != 0) tokens.push_back(token);
   std::fclose(f);
   return tokens;
 }
@@ -56,7 +71,7 @@ int openDescriptors() {
 
 }  // namespace
 
-TEST(ParseOptions, ValuesAndErrors) {
+TEST_F(ParseOptions, ValuesAndErrors) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -145,23 +160,23 @@ TEST(ParseOptions, ValuesAndErrors) {
   }
 }
 
-TEST(ParseOptions, WarriorNamesInCommandLineOrder) {
+TEST_F(ParseOptions, WarriorNamesInCommandLineOrder) {
   int status = -9;
   parse({"a.red", "2-", "-", "b.red"}, status);
   ASSERT_EQ(status, 0);
   const std::vector<std::string> expected = {"a.red", "", "", "", "b.red"};
   ASSERT_EQ(options.WARRIORS, 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(korvo::sim::simState.warriors[i].sourceName, expected[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(simState.warriors[i].sourceName, expected[i]);
   // A second run starts from an empty list and the defaults again.
   parse({"-r", "7", "c.red"}, status);
   EXPECT_EQ(options.WARRIORS, 1);
   EXPECT_EQ(options.ROUNDS, 7);
-  EXPECT_EQ(korvo::sim::simState.warriors[1].sourceName, "");
+  EXPECT_EQ(simState.warriors[1].sourceName, "");
   parse({"d.red"}, status);
   EXPECT_EQ(options.ROUNDS, 1);
 }
 
-TEST(ParseOptions, FormulaTextIsLimitedButFileNamesAreNot) {
+TEST_F(ParseOptions, FormulaTextIsLimitedButFileNamesAreNot) {
   int status = -9;
   std::string formula = "S";
   for (int i = 0; i < 39; ++i) formula += "+1";
@@ -174,10 +189,10 @@ TEST(ParseOptions, FormulaTextIsLimitedButFileNamesAreNot) {
   const std::string longName = std::string(300, 'n') + ".red";
   parse({longName}, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(korvo::sim::simState.warriors[0].sourceName, longName);
+  EXPECT_EQ(simState.warriors[0].sourceName, longName);
 }
 
-TEST(NextToken, ParameterFileWords) {
+TEST_F(NextToken, ParameterFileWords) {
   using namespace std::string_literals;
   struct Case {
     std::string content;
@@ -216,7 +231,7 @@ TEST(NextToken, ParameterFileWords) {
   }
 }
 
-TEST(ParseOptions, ParameterFiles) {
+TEST_F(ParseOptions, ParameterFiles) {
   const fs::path dir = fs::temp_directory_path() / ("korvo-options-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   auto write = [&](const char* name, const std::string& content) {
@@ -236,7 +251,7 @@ TEST(ParseOptions, ParameterFiles) {
   EXPECT_EQ(options.kothFormat, 1);
   EXPECT_EQ(options.scoreFormula, " W*W / S");
   EXPECT_EQ(options.WARRIORS, 2);
-  EXPECT_EQ(korvo::sim::simState.warriors[0].sourceName, "b.red");
+  EXPECT_EQ(simState.warriors[0].sourceName, "b.red");
 
   const int before = openDescriptors();
   const std::string err = parse({"-@", self, "a.red"}, status);

@@ -8,11 +8,10 @@
 
 #include "asm/evaluate.h"
 #include "driver/options.h"
-#include "driver/results.h"
+#include "report/results.h"
 #include "sim/simulate.h"
 
 using namespace korvo::driver;
-using korvo::sim::simState;
 
 namespace {
 
@@ -24,11 +23,11 @@ struct Entrant {
 
 class Results : public testing::Test {
  protected:
-  void SetUp() override {
-    options = Options{};
-    simState = korvo::sim::SimState{};
-    korvo::assembler::clearRegisters();
-  }
+  Options options;
+  korvo::sim::SimState simState;
+  korvo::assembler::Registers registers;
+
+  korvo::report::Report report() { return {options, registers, simState.warriors.data()}; }
   void enter(const std::vector<Entrant>& entrants) {
     options.WARRIORS = static_cast<int32_t>(entrants.size());
     for (std::size_t i = 0; i < entrants.size(); ++i) {
@@ -38,19 +37,19 @@ class Results : public testing::Test {
       for (std::size_t k = 0; k < entrants[i].counters.size(); ++k) w.score[k] = entrants[i].counters[k];
     }
   }
-  static std::string plain() {
+  std::string plain() {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* stream = open_memstream(&text, &size);
-    printResults(stream);
+    report().printResults(stream);
     std::fclose(stream);
     std::string result(text, size);
     std::free(text);
     return result;
   }
-  static std::string koth() {
+  std::string koth() {
     testing::internal::CaptureStdout();
-    printKothResults();
+    report().printKothResults();
     std::fflush(stdout);
     return testing::internal::GetCapturedStdout();
   }
@@ -126,7 +125,7 @@ TEST_F(Results, FormulaThatFailsLaterScoresLowest) {
   enter(duel);
   options.scoreFormula = "(W*W-1)/(S-C)";
   int32_t value = 0;
-  ASSERT_EQ(korvo::assembler::evaluate("C=1", value), 0);
+  ASSERT_EQ(registers.evaluate("C=1", value), 0);
   EXPECT_EQ(plain(), "A by X scores -2147483648\nB by Y scores -2147483648\nResults: 6 3 1\n");
   EXPECT_EQ(koth(), "6 1\n3 1\n");
   enter(melee);
@@ -135,30 +134,30 @@ TEST_F(Results, FormulaThatFailsLaterScoresLowest) {
 
 TEST_F(Results, PlainReportGivesTheRegistersBack) {
   enter(melee);
-  korvo::assembler::setRegister('W', 11);
-  korvo::assembler::setRegister('S', -12);
+  registers.setRegister('W', 11);
+  registers.setRegister('S', -12);
   plain();
   int32_t w = 0, s = 0;
-  korvo::assembler::evaluate("W", w);
-  korvo::assembler::evaluate("S", s);
+  registers.evaluate("W", w);
+  registers.evaluate("S", s);
   EXPECT_EQ(w, 11);
   EXPECT_EQ(s, -12);
   koth();  // leaves W = WARRIORS and S = the last survivor count
-  korvo::assembler::evaluate("W", w);
-  korvo::assembler::evaluate("S", s);
+  registers.evaluate("W", w);
+  registers.evaluate("S", s);
   EXPECT_EQ(w, 3);
   EXPECT_EQ(s, 3);
 }
 
 TEST_F(Results, ScoresWrapAt32Bits) {
   enter({{"A", "X", {0x40000000, 0, 0}}, {"B", "Y", {0, 0, 0}}});
-  korvo::assembler::setRegister('W', 2);
-  EXPECT_EQ(computeScore(0), -1073741824);  // 3 * 2^30
-  EXPECT_EQ(countLosses(0), 0);
+  registers.setRegister('W', 2);
+  EXPECT_EQ(report().computeScore(0), -1073741824);  // 3 * 2^30
+  EXPECT_EQ(report().countLosses(0), 0);
   options.WARRIORS = 1;
-  EXPECT_EQ(countLosses(0), 0);
+  EXPECT_EQ(report().countLosses(0), 0);
   options.WARRIORS = 0;
-  EXPECT_EQ(computeScore(0), 0);
+  EXPECT_EQ(report().computeScore(0), 0);
 }
 
 TEST_F(Results, QueryStatus) {
@@ -182,6 +181,6 @@ TEST_F(Results, QueryStatus) {
     enter(c.entrants);
     options.sortOutput = c.sort;
     options.queryValue = c.query;
-    EXPECT_EQ(queryStatus(), c.expected);
+    EXPECT_EQ(report().queryStatus(), c.expected);
   }
 }

@@ -24,9 +24,9 @@ TEST(Finish, ExitStatusSeenByTheParent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " -Q " << c.query);
-    options = Options{};
-    options.queryValue = c.query;
-    EXPECT_EXIT(finish(c.code), testing::ExitedWithCode(c.seen), "");
+    korvo::driver::Run run;
+    run.options.queryValue = c.query;
+    EXPECT_EXIT(finish(run, c.code), testing::ExitedWithCode(c.seen), "");
   }
 }
 
@@ -47,13 +47,13 @@ TEST(Finish, LostOutputIsNoSuccess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " -Q " << c.query);
-    options = Options{};
-    options.queryValue = c.query;
+    korvo::driver::Run run;
+    run.options.queryValue = c.query;
     EXPECT_EXIT(
         {
           if (std::freopen("/dev/full", "w", stdout) == nullptr) std::exit(99);
           std::fputs("results", stdout);
-          finish(c.code);
+          finish(run, c.code);
         },
         testing::ExitedWithCode(c.seen), "^Output lost: a write to standard output failed\n$");
   }

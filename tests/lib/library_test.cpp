@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,16 +142,14 @@ TEST(Library, SeedReproducesAndStandsForTheTimeOfDay) {
   fixed.fixedSeries = 1;
   const korvo::MatchResult series = korvo::playMatch(pair, fixed);
   // The checksum the program seeds its fixed series with.
-  korvo::sim::SimState& state = korvo::sim::simState;
-  const korvo::sim::SimState saved = state;
-  korvo::driver::options.WARRIORS = 2;
+  auto state = std::make_unique<korvo::sim::SimState>();
+  korvo::base::Settings options;
+  options.WARRIORS = 2;
   for (int i = 0; i < 2; ++i) {
-    state.warriors[i].instructions = pair[i].data().instructions;
-    state.warriors[i].codeLength = pair[i].length();
+    state->warriors[i].instructions = pair[i].data().instructions;
+    state->warriors[i].codeLength = pair[i].length();
   }
-  const int32_t checksum = korvo::sim::warriorChecksum();
-  state = saved;
-  korvo::driver::options = korvo::driver::Options{};
+  const int32_t checksum = korvo::sim::warriorChecksum(*state, options);
   EXPECT_EQ(match.play(pair, s, {.seed = checksum}).score, series.score);
 }
 

@@ -7,7 +7,6 @@
 #include "helpers.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 using testing_sim::cell;
 
 namespace {
@@ -23,9 +22,9 @@ TEST(NextRandom, KnownValuesOfTheMinimalStandardGenerator) {
   EXPECT_GE(nextRandom(-5), 0);  // a checksum may be negative
 }
 
-class Placement : public ::testing::Test {
+class Placement : public testing_sim::SimTest {
  protected:
-  void SetUp() override { testing_sim::resetAll(); }
+  void SetUp() override { resetAll(); }
   std::vector<int32_t> positions() {
     std::vector<int32_t> p;
     for (int i = 0; i < options.WARRIORS; ++i) p.push_back(simState.warriors[i].position);
@@ -44,53 +43,53 @@ class Placement : public ::testing::Test {
 };
 
 TEST_F(Placement, ChecksumRunsOnAcrossWarriorsAndIgnoresTraceMarks) {
-  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
-  testing_sim::setWarrior(1, {cell("MOV.I $0, $1")});
+  setWarrior(0, {cell("DAT.F $0, $0")});
+  setWarrior(1, {cell("MOV.I $0, $1")});
   // 100+0+3+3+4 for the first cell (k = 0), 3+7+6+8+8 for the second (k = 5).
-  EXPECT_EQ(warriorChecksum(), 142);
+  EXPECT_EQ(warriorChecksum(simState, options), 142);
   simState.warriors[1].instructions[0].flags = 1;
-  EXPECT_EQ(warriorChecksum(), 142);
+  EXPECT_EQ(warriorChecksum(simState, options), 142);
   simState.warriors[1].instructions[0].bValue = 2;
-  EXPECT_NE(warriorChecksum(), 142);
+  EXPECT_NE(warriorChecksum(simState, options), 142);
 }
 
 TEST_F(Placement, FixedPositionStartsTheSeriesThere) {
-  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
-  testing_sim::setWarrior(1, {cell("DAT.F $0, $0")});
+  setWarrior(0, {cell("DAT.F $0, $0")});
+  setWarrior(1, {cell("DAT.F $0, $0")});
   options.fixedPosition = 4000;
-  seedPositions();
+  seedPositions(simState, options);
   EXPECT_EQ(simState.seed, 3900);
-  placeWarriors();
+  placeWarriors(simState, options);
   EXPECT_EQ(simState.warriors[1].position, 4000);
-  placeWarriors();
+  placeWarriors(simState, options);
   EXPECT_EQ(simState.warriors[1].position, nextRandom(3900) % 7801 + 100);
 }
 
 TEST_F(Placement, FixedPositionAtTheDistanceStaysThereEveryRound) {
-  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
-  testing_sim::setWarrior(1, {cell("DAT.F $0, $0")});
+  setWarrior(0, {cell("DAT.F $0, $0")});
+  setWarrior(1, {cell("DAT.F $0, $0")});
   options.fixedPosition = options.MINDISTANCE;
-  seedPositions();
+  seedPositions(simState, options);
   for (int round = 0; round < 5; ++round) {
-    placeWarriors();
+    placeWarriors(simState, options);
     EXPECT_EQ(simState.warriors[1].position, options.MINDISTANCE);
   }
 }
 
 TEST_F(Placement, FixedSeriesSeedsFromTheChecksum) {
-  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
-  testing_sim::setWarrior(1, {cell("MOV.I $0, $1")});
+  setWarrior(0, {cell("DAT.F $0, $0")});
+  setWarrior(1, {cell("MOV.I $0, $1")});
   options.fixedSeries = 1;
-  seedPositions();
+  seedPositions(simState, options);
   EXPECT_EQ(simState.seed, nextRandom(142));
   std::vector<int32_t> first;
   for (int round = 0; round < 20; ++round) {
-    placeWarriors();
+    placeWarriors(simState, options);
     first.push_back(simState.warriors[1].position);
   }
-  seedPositions();
+  seedPositions(simState, options);
   for (int round = 0; round < 20; ++round) {
-    placeWarriors();
+    placeWarriors(simState, options);
     EXPECT_EQ(simState.warriors[1].position, first[round]);
   }
 }
@@ -98,12 +97,12 @@ TEST_F(Placement, FixedSeriesSeedsFromTheChecksum) {
 TEST_F(Placement, TwoWarriorsStayInsideTheDistanceBounds) {
   options.CORESIZE = 250;
   options.MINDISTANCE = 100;
-  testing_sim::setWarrior(0, {cell("DAT.F $0, $0")});
-  testing_sim::setWarrior(1, {cell("DAT.F $0, $0")});
+  setWarrior(0, {cell("DAT.F $0, $0")});
+  setWarrior(1, {cell("DAT.F $0, $0")});
   simState.seed = 12345;
   bool low = false, high = false;
   for (int round = 0; round < 2000; ++round) {
-    placeWarriors();
+    placeWarriors(simState, options);
     const int32_t p = simState.warriors[1].position;
     ASSERT_GE(p, 100);
     ASSERT_LE(p, 150);
@@ -119,13 +118,13 @@ TEST_F(Placement, ManyWarriorsAreSpacedWhicheverWayTheyArePlaced) {
                         {1000, 100, 10}, {1001, 100, 10}, {3700, 100, 36}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.coreSize << "/" << c.distance << "/" << c.warriors);
-    testing_sim::resetAll();
+    resetAll();
     options.CORESIZE = c.coreSize;
     options.MINDISTANCE = c.distance;
-    for (int i = 0; i < c.warriors; ++i) testing_sim::setWarrior(i, {cell("DAT.F $0, $0")});
+    for (int i = 0; i < c.warriors; ++i) setWarrior(i, {cell("DAT.F $0, $0")});
     simState.seed = 777;
     for (int round = 0; round < 50; ++round) {
-      placeWarriors();
+      placeWarriors(simState, options);
       expectSpaced();
     }
   }
@@ -134,33 +133,33 @@ TEST_F(Placement, ManyWarriorsAreSpacedWhicheverWayTheyArePlaced) {
 TEST_F(Placement, SpreadPlacementFillsATightCoreExactly) {
   options.CORESIZE = 1000;
   options.MINDISTANCE = 100;
-  for (int i = 0; i < 10; ++i) testing_sim::setWarrior(i, {cell("DAT.F $0, $0")});
+  for (int i = 0; i < 10; ++i) setWarrior(i, {cell("DAT.F $0, $0")});
   simState.seed = 99;
-  EXPECT_FALSE(placeRandomly());
-  placeSpread();
+  EXPECT_FALSE(placeRandomly(simState, options));
+  placeSpread(simState, options);
   std::vector<int32_t> p = positions();
   std::sort(p.begin(), p.end());
   EXPECT_EQ(p, (std::vector<int32_t>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900}));
 }
 
 TEST_F(Placement, RandomPlacementRedrawsAConflict) {
-  for (int i = 0; i < 4; ++i) testing_sim::setWarrior(i, {cell("DAT.F $0, $0")});
+  for (int i = 0; i < 4; ++i) setWarrior(i, {cell("DAT.F $0, $0")});
   // From 4242 the draws give 2055, 1294, 2064 (9 from the first: redrawn), 4242.
   simState.seed = 4242;
-  EXPECT_TRUE(placeRandomly());
+  EXPECT_TRUE(placeRandomly(simState, options));
   EXPECT_EQ(positions(), (std::vector<int32_t>{0, 2055, 1294, 4242}));
   EXPECT_EQ(simState.seed, 1275303821);
 }
 
 TEST_F(Placement, FillAndLoadLeaveEveryCellDefined) {
   options.CORESIZE = 300;
-  testing_sim::setWarrior(0, {cell("MOV.I $0, $1", 300), cell("DAT.F #1, #2 T", 300)});
-  testing_sim::setWarrior(1, {cell("SPL.B $0, $0", 300)});
+  setWarrior(0, {cell("MOV.I $0, $1", 300), cell("DAT.F #1, #2 T", 300)});
+  setWarrior(1, {cell("SPL.B $0, $0", 300)});
   simState.core.assign(300, cell("JMP.A $7, $7", 300));  // leftovers of an earlier round
   simState.warriors[1].position = 150;
-  fillCore(simState.warriors[0].codeLength);
-  loadWarrior(simState.warriors[0]);
-  loadWarrior(simState.warriors[1]);
+  fillCore(simState, options, simState.warriors[0].codeLength);
+  loadWarrior(simState, simState.warriors[0]);
+  loadWarrior(simState, simState.warriors[1]);
   for (int32_t i = 0; i < 300; ++i) {
     SCOPED_TRACE(i);
     if (i == 0) EXPECT_EQ(simState.core[i], cell("MOV.I $0, $1", 300));

@@ -11,7 +11,6 @@
 #include "sim/listing.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 using testing_sim::cell;
 
 namespace {
@@ -35,10 +34,10 @@ struct SemanticsCase {
   int32_t pc = 4000;
 };
 
-class Semantics : public ::testing::Test {
+class Semantics : public testing_sim::SimTest {
  protected:
   void SetUp() override {
-    testing_sim::resetAll();
+    resetAll();
     options.MAXPROCESSES = 4;
     simState.core.assign(options.CORESIZE, fillInstruction);
     simState.queueBuffer.assign(QUEUE_SLOTS, 0);
@@ -190,12 +189,12 @@ TEST_F(Semantics, OpcodesModifiersAndModes) {
     Warrior w;
     w.processCount = c.processCount;
     w.queueHead = w.queueTail = QUEUE_SLOTS - 1;  // the second append wraps to slot 0
-    EXPECT_EQ(executeInstruction(c.pc, w), c.outcome);
+    EXPECT_EQ(executeInstruction(simState, options, c.pc, w), c.outcome);
     for (int32_t i = 0; i < options.CORESIZE; ++i) {
       if (!(simState.core[i] == expected[i])) {
         char got[TEXT_BUFFER], want[TEXT_BUFFER];
-        ADD_FAILURE() << "cell " << i << ": " << instructionText(simState.core[i], got, true)
-                      << " expected " << instructionText(expected[i], want, true);
+        ADD_FAILURE() << "cell " << i << ": " << instructionText(simState.core[i], got, true, options)
+                      << " expected " << instructionText(expected[i], want, true, options);
       }
     }
     std::vector<int32_t> queued;
@@ -250,7 +249,7 @@ TEST_F(Semantics, PspaceLoadsAndStores) {
     w.processCount = 1;
     w.pspace = cells.data();
     w.lastResult = 1;
-    EXPECT_EQ(executeInstruction(4000, w), OUTCOME_NEXT);
+    EXPECT_EQ(executeInstruction(simState, options, 4000, w), OUTCOME_NEXT);
     EXPECT_EQ(simState.core, expected);
     EXPECT_EQ(cells, expectedCells);
     EXPECT_EQ(w.processCount, 1);
@@ -268,7 +267,7 @@ TEST_F(Semantics, UndefinedCodesAreFatalWithoutSideEffects) {
     const std::vector<Instruction> before = simState.core;
     Warrior w;
     w.processCount = 1;
-    EXPECT_EQ(executeInstruction(10, w), OUTCOME_FATAL);
+    EXPECT_EQ(executeInstruction(simState, options, 10, w), OUTCOME_FATAL);
     EXPECT_EQ(simState.core, before);
     EXPECT_EQ(w.queueTail, 0u);
   }
@@ -324,15 +323,15 @@ TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
     // Every lane of handlers the quiet loop uses, lane 0 through the entry.
     Outcome got;
     if (iteration % 4 == 0) {
-      got = executeInstruction(pc, w);
+      got = executeInstruction(simState, options, pc, w);
     } else {
       const std::array<Handler, HANDLER_COUNT>* lanes[] = {&handlersLane1, &handlersLane2, &handlersLane3};
-      bindEngine();
-      got = runHandler(*lanes[iteration % 4 - 1], pc, w);
+      bindEngine(simState, options);
+      got = runHandler(simState.engine, *lanes[iteration % 4 - 1], pc, w);
     }
     char text[TEXT_BUFFER];
     SCOPED_TRACE(::testing::Message() << "core " << cs << " pc " << pc << ": "
-                                      << instructionText(executed, text, true)
+                                      << instructionText(executed, text, true, options)
                                       << " opcode " << int(executed.opcode));
     ASSERT_EQ(got, want.outcome);
     if (got == OUTCOME_FATAL) continue;

@@ -7,7 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "driver/options.h"
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "asm/assembler.h"
+#include "base/settings.h"
 #include "sim/core.h"
 #include "sim/simulate.h"
 
@@ -44,24 +49,37 @@ inline Instruction cell(const char* text, int32_t coreSize = 8000) {
   return c;
 }
 
-// Options and simulation state as a fresh run would have them, settled as the
-// option checks leave them (MINDISTANCE already defaulted).
-inline void resetAll() {
-  korvo::driver::options = korvo::driver::Options{};
-  korvo::driver::options.MINDISTANCE = korvo::driver::options.MAXLENGTH;
-  korvo::sim::simState = korvo::sim::SimState{};
-  korvo::sim::fillInstruction = Instruction{100, 0, 1, 1, 0, 0};
-}
+// Settings and a battle as a fresh run would have them, settled as the
+// option checks leave them (MINDISTANCE already defaulted); a test resets
+// them, sets warriors into them and plays them.
+class SimTest : public ::testing::Test {
+ protected:
+  korvo::base::Settings options;
+  korvo::sim::SimState simState;
 
-// Gives warrior i the code and start offset; WARRIORS grows to cover it.
-inline void setWarrior(int i, std::vector<Instruction> code, int32_t offset = 0,
-                       const char* name = "W") {
-  korvo::sim::Warrior& w = korvo::sim::simState.warriors[i];
-  w.instructions = std::move(code);
-  w.codeLength = int32_t(w.instructions.size());
-  w.offset = offset;
-  w.name = std::string(name);
-  if (korvo::driver::options.WARRIORS < i + 1) korvo::driver::options.WARRIORS = i + 1;
-}
+  void resetAll() {
+    options = korvo::base::Settings{};
+    options.MINDISTANCE = options.MAXLENGTH;
+    simState = korvo::sim::SimState{};
+  }
+
+  // Gives warrior i the code and start offset; WARRIORS grows to cover it.
+  void setWarrior(int i, std::vector<Instruction> code, int32_t offset = 0, const char* name = "W") {
+    korvo::sim::Warrior& w = simState.warriors[i];
+    w.instructions = std::move(code);
+    w.codeLength = int32_t(w.instructions.size());
+    w.offset = offset;
+    w.name = std::string(name);
+    if (options.WARRIORS < i + 1) options.WARRIORS = i + 1;
+  }
+
+  // Assembles the file as warrior index of this battle under these settings;
+  // returns the assembler's status.
+  int assemble(const std::string& path, int index) {
+    korvo::assembler::Registers registers;
+    korvo::assembler::Assembler assembler(options, registers, simState.warriors.data());
+    return assembler.assembleFile(path.c_str(), index);
+  }
+};
 
 }  // namespace testing_sim

@@ -8,21 +8,20 @@
 #include "sim/listing.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 using testing_sim::cell;
 
 namespace {
 
-class Listing : public ::testing::Test {
+class Listing : public testing_sim::SimTest {
  protected:
-  void SetUp() override { testing_sim::resetAll(); }
+  void SetUp() override { resetAll(); }
   std::string text(const Instruction& c, bool listing = true) {
     char buffer[TEXT_BUFFER];
-    return instructionText(c, buffer, listing);
+    return instructionText(c, buffer, listing, options);
   }
   std::string listed(const std::vector<Instruction>& code, int32_t offset) {
     ::testing::internal::CaptureStdout();
-    listWarrior(code.data(), int32_t(code.size()), offset);
+    listWarrior(code.data(), int32_t(code.size()), offset, options);
     return ::testing::internal::GetCapturedStdout();
   }
 };
@@ -65,11 +64,11 @@ TEST_F(Listing, CoreLineBlanksTheFillOnly) {
   simState.core.assign(100, fillInstruction);
   simState.core[7] = cell("ADD.AB #4, $-1");
   char buffer[TEXT_BUFFER];
-  EXPECT_STREQ(coreLine(42, buffer), "00042   \n");
-  EXPECT_STREQ(coreLine(7, buffer), "00007   ADD.AB #     4, $    -1     \n");
+  EXPECT_STREQ(coreLine(simState, 42, buffer, options), "00042   \n");
+  EXPECT_STREQ(coreLine(simState, 7, buffer, options), "00007   ADD.AB #     4, $    -1     \n");
   // The widest text a cell can have still fits the line whole.
   simState.core[8] = Instruction{100, 1, 0, 4, INT32_MIN, INT32_MIN};
-  EXPECT_STREQ(coreLine(8, buffer), "00008   DAT.F  #-2147483648, >-2147483648    T\n");
+  EXPECT_STREQ(coreLine(simState, 8, buffer, options), "00008   DAT.F  #-2147483648, >-2147483648    T\n");
 }
 
 TEST_F(Listing, WarriorListingMarksTheStart) {

@@ -15,16 +15,14 @@
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 using testing_sim::cell;
-using testing_sim::setWarrior;
 
 namespace {
 
-class Pspace : public ::testing::Test {
+class Pspace : public testing_sim::SimTest {
  protected:
   void SetUp() override {
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
     options.extendedDialect = 1;
     options.PSPACESIZE = 500;
@@ -60,14 +58,14 @@ TEST_F(Pspace, LastResultOfEachOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
     options.extendedDialect = 1;
     options.PSPACESIZE = 500;
     options.MAXCYCLES = 50;
     options.ROUNDS = c.rounds;
     for (size_t i = 0; i < c.warriors.size(); ++i) setWarrior(int(i), c.warriors[i]);
-    simulate();
+    simulate(simState, options);
     EXPECT_EQ(lastResults(), c.expected);
   }
 }
@@ -85,7 +83,7 @@ TEST_F(Pspace, StrategySwitchesOnTheLastResult) {
     SCOPED_TRACE(rounds);
     options.ROUNDS = rounds;
     for (Warrior& w : simState.warriors) std::fill(std::begin(w.score), std::end(w.score), 0);
-    simulate();
+    simulate(simState, options);
     EXPECT_EQ(lastResults(), expected[rounds - 1]);
   }
   // Two ties and two losses for the first warrior.
@@ -113,7 +111,7 @@ TEST_F(Pspace, GroupsShareAllButCellZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
     options.extendedDialect = 1;
     options.PSPACESIZE = 500;
@@ -124,7 +122,7 @@ TEST_F(Pspace, GroupsShareAllButCellZero) {
     simState.warriors[0].pin = c.writerPin;
     simState.warriors[1].pin = c.readerPin;
     simState.warriors[2].pin = c.thirdPin;
-    simulate();
+    simulate(simState, options);
     const Warrior* ws = simState.warriors.data();
     EXPECT_EQ(ws[1].processCount == 0, c.readerDies);
     EXPECT_EQ(ws[0].pspace[1], 5);
@@ -141,11 +139,11 @@ TEST_F(Pspace, CellsLastForTheWholeSimulationAndStartAtZero) {
   setWarrior(0, {cell("LDP.AB #7, $4"), cell("ADD.AB #1, $3"), cell("STP.B $2, #7"), loop, dat});
   options.ROUNDS = 5;
   options.MAXCYCLES = 20;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(simState.warriors[0].pspace[7], 5);
   // A new simulation starts from zero again.
   options.ROUNDS = 2;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(simState.warriors[0].pspace[7], 2);
 }
 
@@ -165,7 +163,7 @@ TEST_F(Pspace, TakenOnlyWhenSomeWarriorCanReachIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
     options.extendedDialect = c.extension;
     options.PSPACESIZE = 500;
@@ -173,7 +171,7 @@ TEST_F(Pspace, TakenOnlyWhenSomeWarriorCanReachIt) {
     setWarrior(0, c.code);
     setWarrior(1, {loop});
     EXPECT_EQ(roundsShareState(simState.warriors.data(), 2), c.shares);
-    simulate();
+    simulate(simState, options);
     EXPECT_EQ(simState.warriors[0].pspace != nullptr, c.taken);
     EXPECT_EQ(simState.warriors[1].pspace != nullptr, c.taken);
   }
@@ -190,7 +188,7 @@ TEST_F(Pspace, RandomBattlesAgreeWithPlainModelRoundByRound) {
   std::mt19937 rng(1222);
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
   for (int battle = 0; battle < 150; ++battle) {
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
     options.extendedDialect = 1;
     options.WARRIORS = 1 + pick(4);
@@ -240,7 +238,7 @@ TEST_F(Pspace, RandomBattlesAgreeWithPlainModelRoundByRound) {
       if (group != 0) simState.warriors[i].pin = group == 3 ? -1 : group;
     }
     options.ROUNDS = rounds;
-    const reference::BattleResult want = reference::play();
+    const reference::BattleResult want = reference::play(simState, options);
     SCOPED_TRACE(::testing::Message() << "battle " << battle << ": " << options.WARRIORS << " warriors, core "
                                       << cs << ", P-space " << options.PSPACESIZE << ", cycles "
                                       << options.MAXCYCLES);
@@ -249,7 +247,7 @@ TEST_F(Pspace, RandomBattlesAgreeWithPlainModelRoundByRound) {
       options.ROUNDS = r;
       for (int i = 0; i < options.WARRIORS; ++i)
         std::fill(std::begin(simState.warriors[i].score), std::end(simState.warriors[i].score), 0);
-      simulate();
+      simulate(simState, options);
       for (int i = 0; i < options.WARRIORS; ++i) {
         const Warrior& w = simState.warriors[i];
         ASSERT_EQ(std::vector<int32_t>(w.score, w.score + SCORE_COUNTERS), want.scoreAfterRound[r - 1][i])

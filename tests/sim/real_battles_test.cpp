@@ -11,7 +11,6 @@
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 
 namespace {
 
@@ -21,9 +20,14 @@ struct Assembled {
   int32_t offset;
 };
 
-// Players' warriors of every kind: imps and rings, stones, papers, scanners,
-// vampires, clears.
-std::vector<Assembled> assembleSome() {
+class RealBattles : public testing_sim::SimTest {
+ protected:
+  // Players' warriors of every kind: imps and rings, stones, papers, scanners,
+  // vampires, clears.
+  std::vector<Assembled> assembleSome();
+};
+
+std::vector<Assembled> RealBattles::assembleSome() {
   static const char* const names[] = {
       "imp.red",      "impring.red",     "dwarf.red",   "stone88.red",    "mice.red",
       "flashpaper.red", "blur88.red",    "vampire.red", "quickfreeze.red", "emerald.red",
@@ -34,10 +38,10 @@ std::vector<Assembled> assembleSome() {
   for (const char* name : names) {
     const std::string path = folder + name;
     if (access(path.c_str(), R_OK) != 0) continue;
-    testing_sim::resetAll();
+    resetAll();
     options.WARRIORS = 1;
     ::testing::internal::CaptureStderr();  // warnings about missing ;assert and the like
-    const int status = korvo::assembler::assembleFile(path.c_str(), 0);
+    const int status = assemble(path, 0);
     ::testing::internal::GetCapturedStderr();
     if (status != 0) continue;
     const Warrior& w = simState.warriors[0];
@@ -47,7 +51,7 @@ std::vector<Assembled> assembleSome() {
 }
 
 // Real warriors in pairs: the engine's counters against the plain model's.
-TEST(RealBattles, EngineAgreesWithPlainModel) {
+TEST_F(RealBattles, EngineAgreesWithPlainModel) {
   const std::string folder = std::string(KORVO_SHARED_DIR) + "/warriors/hill88";
   if (access(folder.c_str(), R_OK) != 0)
     GTEST_SKIP() << korvo::testing_shared::warriorsAbsent << folder << " is absent";
@@ -56,14 +60,14 @@ TEST(RealBattles, EngineAgreesWithPlainModel) {
   for (size_t i = 0; i < warriors.size(); ++i) {
     for (size_t j = i + 1; j < warriors.size(); j += 3) {
       SCOPED_TRACE(warriors[i].name + " against " + warriors[j].name);
-      testing_sim::resetAll();
+      resetAll();
       options.fixedSeries = 1;
       options.ROUNDS = 2;
       options.MAXCYCLES = 20000;
-      testing_sim::setWarrior(0, warriors[i].code, warriors[i].offset);
-      testing_sim::setWarrior(1, warriors[j].code, warriors[j].offset);
-      const std::vector<std::vector<int32_t>> want = reference::battle();
-      simulate();
+      setWarrior(0, warriors[i].code, warriors[i].offset);
+      setWarrior(1, warriors[j].code, warriors[j].offset);
+      const std::vector<std::vector<int32_t>> want = reference::battle(simState, options);
+      simulate(simState, options);
       for (int k = 0; k < 2; ++k)
         EXPECT_EQ(std::vector<int32_t>(simState.warriors[k].score, simState.warriors[k].score + SCORE_COUNTERS),
                   want[k]);

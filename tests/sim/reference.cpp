@@ -4,11 +4,9 @@
 
 #include <map>
 
-#include "driver/options.h"
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 
 namespace reference {
 
@@ -233,7 +231,7 @@ StepResult step(Machine& m, int32_t pc, int32_t processCount) {
   return r;
 }
 
-BattleResult play() {
+BattleResult play(SimState& simState, const korvo::base::Settings& options) {
   const int count = options.WARRIORS;
   auto& ws = simState.warriors;
   BattleResult result;
@@ -254,11 +252,11 @@ BattleResult play() {
   m.coreSize = options.CORESIZE;
   m.maxProcesses = options.MAXPROCESSES;
   m.moveable = true;
-  seedPositions();
+  seedPositions(simState, options);
   int first = 0;
   for (int round = 1; round <= options.ROUNDS; ++round) {
-    placeWarriors();
-    m.core.assign(options.CORESIZE, fillInstruction);
+    placeWarriors(simState, options);
+    m.core.assign(options.CORESIZE, simState.fillInstruction);
     std::vector<std::deque<int32_t>> queue(count);
     std::vector<int32_t> processes(count, 1);
     std::vector<int> circle;  // live warriors in the order of execution
@@ -312,6 +310,8 @@ BattleResult play() {
   return result;
 }
 
-std::vector<std::vector<int32_t>> battle() { return play().score; }
+std::vector<std::vector<int32_t>> battle(SimState& simState, const korvo::base::Settings& options) {
+  return play(simState, options).score;
+}
 
 }  // namespace reference

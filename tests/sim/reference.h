@@ -8,6 +8,7 @@
 
 #include "sim/core.h"
 #include "sim/execute.h"
+#include "sim/simulate.h"
 
 namespace reference {
 
@@ -43,7 +44,8 @@ struct BattleResult {
 // Plays options.ROUNDS rounds of simState.warriors[0..WARRIORS-1] with the
 // engine's own placement (seedPositions, placeWarriors). The debugger is
 // never entered.
-BattleResult play();
-std::vector<std::vector<int32_t>> battle();  // play().score
+BattleResult play(korvo::sim::SimState& simState, const korvo::base::Settings& options);
+std::vector<std::vector<int32_t>> battle(korvo::sim::SimState& simState,
+                                         const korvo::base::Settings& options);  // play().score
 
 }  // namespace reference

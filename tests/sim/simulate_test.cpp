@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "helpers.h"
@@ -11,16 +12,14 @@
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
-using korvo::driver::options;
 using testing_sim::cell;
-using testing_sim::setWarrior;
 
 namespace {
 
-class Rounds : public ::testing::Test {
+class Rounds : public testing_sim::SimTest {
  protected:
   void SetUp() override {
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
   }
   std::vector<int32_t> scores(int i, int n) {
@@ -36,7 +35,7 @@ TEST_F(Rounds, ADeathEndsATwoWarriorRoundAtOnce) {
   setWarrior(0, {dat});
   setWarrior(1, {imp});
   options.ROUNDS = 2;
-  simulate();
+  simulate(simState, options);
   // Round 1: warrior 0 runs first and dies. Round 2: warrior 1 runs once first.
   EXPECT_EQ(scores(0, 3), (std::vector<int32_t>{0, 0, 2}));
   EXPECT_EQ(scores(1, 3), (std::vector<int32_t>{2, 0, 0}));
@@ -49,7 +48,7 @@ TEST_F(Rounds, TwoSurvivorsTieAfterTheWholeBudget) {
   setWarrior(1, {imp});
   options.ROUNDS = 3;
   options.MAXCYCLES = 1000;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(scores(0, 3), (std::vector<int32_t>{0, 3, 0}));
   EXPECT_EQ(scores(1, 3), (std::vector<int32_t>{0, 3, 0}));
   EXPECT_EQ(simState.instructionsExecuted, 3 * 2 * 1000);
@@ -63,7 +62,7 @@ TEST_F(Rounds, ADeathAmongThreeShrinksTheBudget) {
   setWarrior(1, {imp});
   setWarrior(2, late);
   options.MAXCYCLES = 100;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(simState.instructionsExecuted, 51 + 166);
   EXPECT_EQ(scores(0, 5), (std::vector<int32_t>{0, 1, 0, 0, 0}));
   EXPECT_EQ(scores(1, 5), (std::vector<int32_t>{0, 1, 0, 0, 0}));
@@ -73,7 +72,7 @@ TEST_F(Rounds, ADeathAmongThreeShrinksTheBudget) {
 TEST_F(Rounds, FirstWarriorRotatesAndDeathsCountByWarriorsAlive) {
   for (int i = 0; i < 3; ++i) setWarrior(i, {dat});
   options.ROUNDS = 4;
-  simulate();
+  simulate(simState, options);
   // Whoever runs first dies among three, the next among two; rounds start with
   // warriors 0, 1, 2 and then 0 again.
   EXPECT_EQ(scores(0, 5), (std::vector<int32_t>{1, 0, 0, 1, 2}));
@@ -86,7 +85,7 @@ TEST_F(Rounds, QueuesStartInTheirSlotsOfTheSharedBuffer) {
   setWarrior(0, {dat});
   setWarrior(1, {dat});
   options.MAXPROCESSES = 5;
-  simulate();
+  simulate(simState, options);
   // Round 1 runs warrior 0 first from slot 5; warrior 1 waits in slot 0.
   EXPECT_EQ(simState.queueSize, 11);
   EXPECT_EQ(simState.warriors[0].queueHead, 6u);
@@ -95,7 +94,7 @@ TEST_F(Rounds, QueuesStartInTheirSlotsOfTheSharedBuffer) {
   EXPECT_EQ(simState.warriors[1].queueTail, 1u);
   options.ROUNDS = 2;
   simState.instructionsExecuted = 0;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(simState.warriors[1].queueHead, 6u);
   EXPECT_EQ(simState.warriors[0].queueHead, 0u);
 }
@@ -117,12 +116,12 @@ TEST_F(Rounds, OneWarriorRuns) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
     options.MAXCYCLES = 500;
     options.MAXPROCESSES = 3;
     setWarrior(0, c.code, c.offset);
-    simulate();
+    simulate(simState, options);
     EXPECT_EQ(scores(0, 2), (std::vector<int32_t>{c.wins, 0}));
     EXPECT_EQ(simState.warriors[0].processCount, c.processes);
     if (c.processes < 2) {
@@ -135,7 +134,7 @@ TEST_F(Rounds, BudgetOfManyCyclesNeverWraps) {
   setWarrior(0, {imp});
   setWarrior(1, {dat});
   options.MAXCYCLES = 2147483647;
-  simulate();
+  simulate(simState, options);
   // The death among two ends the round without taking its turn off the budget.
   EXPECT_EQ(simState.cyclesRemaining, 2 * int64_t{2147483647} - 1);
   EXPECT_EQ(scores(0, 3), (std::vector<int32_t>{1, 0, 0}));
@@ -145,7 +144,7 @@ TEST_F(Rounds, CountersPassSixteenBits) {
   setWarrior(0, {dat});
   setWarrior(1, {pass});
   options.ROUNDS = 40000;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(simState.warriors[1].score[0], 40000);
   EXPECT_EQ(simState.warriors[0].score[2], 40000);
 }
@@ -158,28 +157,31 @@ TEST_F(Rounds, CertainTiesMayEndEarlyWithTheSameCounters) {
   options.MAXPROCESSES = 64;
   options.MAXCYCLES = 40000;
   options.ROUNDS = 2;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(scores(0, 3), (std::vector<int32_t>{0, 2, 0}));
   EXPECT_EQ(scores(1, 3), (std::vector<int32_t>{0, 2, 0}));
   EXPECT_LT(simState.instructionsExecuted, 2 * 2 * 40000);
 }
 
 // Runs simulate with the debugger reading `commands`; returns its screen.
-std::string debugged(const char* commands) {
-  korvo::cdb::cdbState = korvo::cdb::CdbState{};
+std::string debugged(SimState& simState, const korvo::base::Settings& options, const char* commands) {
+  korvo::assembler::Registers registers;
+  korvo::assembler::Assembler assembler(options, registers, simState.warriors.data(), &simState.moveable);
+  korvo::cdb::Debugger debugger(simState, options, assembler);
   std::FILE* input = std::tmpfile();
   std::FILE* screen = std::tmpfile();
   std::fputs(commands, input);
   std::rewind(input);
-  korvo::cdb::cdbState.input = input;
-  korvo::cdb::cdbState.output = screen;
-  simulate();
+  debugger.cdbState.input = input;
+  debugger.cdbState.output = screen;
+  simState.debugger = &debugger;
+  simulate(simState, options);
+  simState.debugger = nullptr;
   std::string text;
   std::rewind(screen);
   for (int c; (c = std::fgetc(screen)) != EOF;) text += char(c);
   std::fclose(input);
   std::fclose(screen);
-  korvo::cdb::cdbState = korvo::cdb::CdbState{};
   return text;
 }
 
@@ -196,7 +198,7 @@ TEST_F(Rounds, DebuggerStopsAtDeathsAndRoundEnds) {
   setWarrior(1, {pass, pass, pass, dat}, 0, "second");
   setWarrior(2, {imp}, 0, "third");
   options.enterDebugger = 1;  // the first stop hands back with go: watch from there on
-  const std::string screen = debugged("go\ngo\ngo\n");
+  const std::string screen = debugged(simState, options, "go\ngo\ngo\n");
   const size_t death = screen.find("Warrior 0: first terminated\n");
   const size_t end = screen.find("Warrior 1: second terminated - End of round 1\n");
   ASSERT_NE(death, std::string::npos) << screen;
@@ -210,7 +212,7 @@ TEST_F(Rounds, DebuggerEndsATieOrALoneWarriorsRound) {
   setWarrior(0, {dat});
   options.enterDebugger = 1;
   simState.moveable = 0;
-  EXPECT_EQ(count(debugged("go\ngo\n"), "End of round 1\n"), 1u);
+  EXPECT_EQ(count(debugged(simState, options, "go\ngo\n"), "End of round 1\n"), 1u);
   EXPECT_EQ(simState.moveable, 0);  // only a quiet start forces it on
 }
 
@@ -220,7 +222,7 @@ TEST_F(Rounds, ProgramCounterSetInTheDebuggerRunsNow) {
   setWarrior(0, {dat, imp});
   options.enterDebugger = 1;
   options.MAXCYCLES = 100;
-  debugged("continue 1\n");
+  debugged(simState, options, "continue 1\n");
   EXPECT_EQ(scores(0, 2), (std::vector<int32_t>{1, 0}));
   EXPECT_EQ(simState.debugMode, 0);
   EXPECT_EQ(simState.instructionsExecuted, 100);
@@ -231,7 +233,7 @@ TEST_F(Rounds, TracedCellStopsWhenWatching) {
   options.enterDebugger = 1;
   options.MAXCYCLES = 5;
   // After go the next stop comes before the traced cell runs, which the debugger shows.
-  const std::string screen = debugged("go\ncontinue\n");
+  const std::string screen = debugged(simState, options, "go\ncontinue\n");
   EXPECT_EQ(count(screen, "(cdb) "), 2u) << screen;
   const size_t traced = screen.find("00001   MOV.I  $     0, $     1    T");
   ASSERT_NE(traced, std::string::npos) << screen;
@@ -247,7 +249,7 @@ TEST_F(Rounds, WithoutTheFlagNothingEntersTheDebugger) {
   simState.debugMode = 1;
   simState.moveable = 0;
   options.ROUNDS = 2;
-  EXPECT_EQ(debugged("go\ngo\ngo\n"), "");
+  EXPECT_EQ(debugged(simState, options, "go\ngo\ngo\n"), "");
   EXPECT_EQ(simState.debugMode, 0);
   EXPECT_EQ(simState.moveable, 1);
   EXPECT_EQ(scores(0, 3), (std::vector<int32_t>{2, 0, 0}));
@@ -257,26 +259,34 @@ TEST_F(Rounds, QuietStartForcesMoveableOn) {
   setWarrior(0, {imp});
   simState.moveable = 0;
   options.MAXCYCLES = 5;
-  simulate();
+  simulate(simState, options);
   EXPECT_EQ(simState.moveable, 1);
 }
 
-using RoundsDeathTest = Rounds;
+// The run's end comes back as simulate's status, after its message.
+class RoundsEnding : public Rounds {
+ protected:
+  std::pair<int, std::string> played() {
+    ::testing::internal::CaptureStderr();
+    const int status = simulate(simState, options);
+    return {status, ::testing::internal::GetCapturedStderr()};
+  }
+};
 
-TEST_F(RoundsDeathTest, UndefinedOpcodeEndsTheProgram) {
+TEST_F(RoundsEnding, UndefinedOpcodeEndsTheProgram) {
   setWarrior(0, {Instruction{7, 0, 1, 1, 0, 0}});
-  EXPECT_EXIT(simulate(), ::testing::ExitedWithCode(255),
-              "^Fatal error in simulator. Please report this error.\n$");
+  EXPECT_EQ(played(), std::make_pair(-1, std::string("Fatal error in simulator. Please report this error.\n")));
+  EXPECT_FALSE(simState.buffersAllocated);
 }
 
-TEST_F(RoundsDeathTest, QueueBeyondThirtyTwoBitsIsOutOfMemory) {
+TEST_F(RoundsEnding, QueueBeyondThirtyTwoBitsIsOutOfMemory) {
   setWarrior(0, {imp});
   setWarrior(1, {imp});
   options.MAXPROCESSES = 2147483647;
-  EXPECT_EXIT(simulate(), ::testing::ExitedWithCode(254), "^Out of memory\n$");
+  EXPECT_EQ(played(), std::make_pair(-2, std::string("Out of memory\n")));
 }
 
-TEST_F(RoundsDeathTest, SettingsWithoutRoomAreRefusedBeforePlacing) {
+TEST_F(RoundsEnding, SettingsWithoutRoomAreRefusedBeforePlacing) {
   struct Case {
     const char* what;
     int32_t coreSize, distance;
@@ -290,12 +300,11 @@ TEST_F(RoundsDeathTest, SettingsWithoutRoomAreRefusedBeforePlacing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    testing_sim::resetAll();
+    resetAll();
     options.CORESIZE = c.coreSize;
     options.MINDISTANCE = c.distance;
     for (int i = 0; i < c.warriors; ++i) setWarrior(i, std::vector<Instruction>(c.length, imp));
-    EXPECT_EXIT(simulate(), ::testing::ExitedWithCode(2),
-                "^\nCore size is too small to place the warriors apart\n$");
+    EXPECT_EQ(played(), std::make_pair(2, std::string("\nCore size is too small to place the warriors apart\n")));
   }
 }
 
@@ -305,7 +314,7 @@ TEST_F(Rounds, AgreesWithPlainModelOnRandomBattles) {
   std::mt19937 rng(4711);
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
   for (int battle = 0; battle < 1000; ++battle) {
-    testing_sim::resetAll();
+    resetAll();
     options.fixedSeries = 1;
     options.WARRIORS = 1 + pick(4);
     options.MAXLENGTH = 1 + pick(8);
@@ -332,8 +341,8 @@ TEST_F(Rounds, AgreesWithPlainModelOnRandomBattles) {
     // Half the battles run in a core that is not all DAT, which lets stray
     // processes live on.
     if (battle % 2 == 1) {
-      do fillInstruction = randomCell();
-      while (fillInstruction.opcode / 8 == OP_DAT);
+      do simState.fillInstruction = randomCell();
+      while (simState.fillInstruction.opcode / 8 == OP_DAT);
     }
     for (int i = 0; i < options.WARRIORS; ++i) {
       std::vector<Instruction> code(1 + pick(options.MAXLENGTH));
@@ -351,8 +360,8 @@ TEST_F(Rounds, AgreesWithPlainModelOnRandomBattles) {
                                   int32_t(cs - (code.size() - 1)), 0};
       setWarrior(i, code, pick(3) == 0 ? pick(int(code.size())) : 0);
     }
-    const std::vector<std::vector<int32_t>> want = reference::battle();
-    simulate();
+    const std::vector<std::vector<int32_t>> want = reference::battle(simState, options);
+    simulate(simState, options);
     SCOPED_TRACE(::testing::Message() << "battle " << battle << ": " << options.WARRIORS
                                       << " warriors, core " << cs << ", cycles " << options.MAXCYCLES
                                       << ", processes " << options.MAXPROCESSES);

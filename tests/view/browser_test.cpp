@@ -53,14 +53,16 @@ std::string unescapeHtml(std::string s) {
   return s;
 }
 
-TEST(ViewBrowser, CanvasShowsTheRecordedOwners) {
+using ViewBrowser = ViewTest;
+
+TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
   if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
   if (!haveProgram("chromium") || !haveProgram("timeout"))
     GTEST_SKIP() << "chromium (Debian package chromium) is not installed";
   ASSERT_TRUE(setUp({hill + "coke.red", hill + "blanket.red"}, 5));
-  korvo::view::Encoder encoder;
-  korvo::view::playRecorded(1, encoder);
-  const korvo::view::PageInput input = korvo::view::pageInput(1, encoder);
+  korvo::view::Encoder encoder(simState, options);
+  korvo::view::playRecorded(simState, options, 1, encoder);
+  const korvo::view::PageInput input = korvo::view::pageInput(simState, options, 1, encoder);
   ASSERT_EQ(input.info.cycles, 80000);
   korvo::view::Replay replay;
   ASSERT_TRUE(replay.load(input.info, encoder.bytes()));
@@ -129,7 +131,7 @@ TEST(ViewBrowser, CanvasShowsTheRecordedOwners) {
     ASSERT_EQ(s.cycle, cycle);
     if (kind == 'T') {
       char text[korvo::sim::TEXT_BUFFER];
-      korvo::sim::instructionText(s.core[size_t(cell)], text, true);
+      korvo::sim::instructionText(s.core[size_t(cell)], text, true, options);
       EXPECT_EQ(line.substr(line.find(' ', line.find(' ', 2) + 1) + 1), text);
       ++texts;
       continue;

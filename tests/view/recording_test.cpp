@@ -12,7 +12,6 @@
 namespace {
 
 using namespace view_test;
-using korvo::sim::simState;
 
 struct Battle {
   std::vector<std::string> args;  // korvo's options and the warriors
@@ -32,9 +31,14 @@ std::vector<Battle> battles() {
 }
 
 using Scores = std::vector<std::array<int32_t, korvo::sim::SCORE_COUNTERS>>;
-Scores scores() {
+class RecordedRound : public ViewTest {
+ protected:
+  Scores scores();
+};
+
+Scores RecordedRound::scores() {
   Scores s;
-  for (int i = 0; i < korvo::driver::options.WARRIORS; ++i) {
+  for (int i = 0; i < options.WARRIORS; ++i) {
     std::array<int32_t, korvo::sim::SCORE_COUNTERS> row{};
     std::copy(std::begin(simState.warriors[i].score), std::end(simState.warriors[i].score), row.begin());
     s.push_back(row);
@@ -44,18 +48,18 @@ Scores scores() {
 
 // The quiet loop plays rounds 1..N; the recorder plays 1..N-1 the same way
 // and N turn by turn. The counters after round N must agree.
-TEST(RecordedRound, ScoresAsKorvoPlaysTheSameRounds) {
+TEST_F(RecordedRound, ScoresAsKorvoPlaysTheSameRounds) {
   if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
   for (const Battle& b : battles()) {
     for (int64_t round : {int64_t(1), int64_t(std::stoi(b.args[1]))}) {
       SCOPED_TRACE(b.args.back() + " round " + std::to_string(round));
       ASSERT_TRUE(setUp(b.args, b.timeSeed));
-      korvo::driver::options.ROUNDS = int32_t(round);
-      korvo::sim::simulate();
+      options.ROUNDS = int32_t(round);
+      korvo::sim::simulate(simState, options);
       const Scores quiet = scores();
       ASSERT_TRUE(setUp(b.args, b.timeSeed));
-      korvo::view::Encoder encoder;
-      korvo::view::playRecorded(round, encoder);
+      korvo::view::Encoder encoder(simState, options);
+      korvo::view::playRecorded(simState, options, round, encoder);
       EXPECT_EQ(scores(), quiet);
       EXPECT_EQ(simState.currentRound, round);
       // Alone in its run, the recorded round ran every instruction the stream holds.
@@ -68,15 +72,15 @@ TEST(RecordedRound, ScoresAsKorvoPlaysTheSameRounds) {
 
 // The replay gives the engine's core, the owners the turns reported and the
 // cells executed, at cycles from the load to the end, reached in any order.
-TEST(RecordedRound, ReplayGivesTheEnginesCore) {
+TEST_F(RecordedRound, ReplayGivesTheEnginesCore) {
   if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
   for (const Battle& b : battles()) {
     SCOPED_TRACE(b.args.back());
     ASSERT_TRUE(setUp(b.args, b.timeSeed));
-    korvo::view::Encoder encoder;
+    korvo::view::Encoder encoder(simState, options);
     // Cycles past a round's end are never taken and so never compared.
-    Tap tap(encoder, {0, 1, 2, 3, 50, 999, 1000, 1001, 4321, 20000, 39999, 79999, 80000}, 30000);
-    korvo::view::playRecorded(1, tap);
+    Tap tap(simState, options, encoder, {0, 1, 2, 3, 50, 999, 1000, 1001, 4321, 20000, 39999, 79999, 80000}, 30000);
+    korvo::view::playRecorded(simState, options, 1, tap);
     EXPECT_EQ(tap.unloggedWrites, 0);
     const korvo::view::StreamInfo info = encoder.info();
     korvo::view::Replay replay;
@@ -105,11 +109,11 @@ TEST(RecordedRound, ReplayGivesTheEnginesCore) {
 }
 
 // A stream cut short, or with bytes to spare, does not replay.
-TEST(RecordedRound, DamagedStreamIsRefused) {
+TEST_F(RecordedRound, DamagedStreamIsRefused) {
   if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
   ASSERT_TRUE(setUp({hill + "bomber.red", hill + "backimp.red"}, 1));
-  korvo::view::Encoder encoder;
-  korvo::view::playRecorded(1, encoder);
+  korvo::view::Encoder encoder(simState, options);
+  korvo::view::playRecorded(simState, options, 1, encoder);
   korvo::view::Replay replay;
   std::vector<uint8_t> bytes = encoder.bytes();
   ASSERT_TRUE(replay.load(encoder.info(), bytes));

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "asm/assemble.h"
 #include "driver/options.h"
 #include "driver/run.h"
+#include "asm/assembler.h"
 #include "sim/simulate.h"
 #include "view/events.h"
 #include "view/recorder.h"
@@ -23,23 +25,33 @@ inline const std::string hill = std::string(KORVO_SHARED_DIR) + "/warriors/hill8
 
 inline bool haveHill() { return std::filesystem::is_directory(hill); }
 
-// Parses korvo's options and assembles the warriors; false on any error.
-inline bool setUp(std::vector<std::string> words, int64_t timeSeed = -1) {
-  std::vector<std::string> storage = {"korvo-view"};
-  storage.insert(storage.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& w : storage) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  korvo::sim::simState = korvo::sim::SimState{};
-  if (korvo::driver::parseOptions(int(argv.size()) - 1, argv.data()) != 0) return false;
-  korvo::driver::resetState();
-  for (int i = 0; i < korvo::driver::options.WARRIORS; ++i)
-    if (korvo::assembler::assembleFile(korvo::sim::simState.warriors[i].sourceName.c_str(), i) != 0)
-      return false;
-  korvo::sim::simState.seedGiven = timeSeed >= 0;
-  korvo::sim::simState.givenSeed = int32_t(timeSeed);
-  return true;
-}
+// A run set up from a command line as korvo-view sets it up; every test
+// builds its own.
+class ViewTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<korvo::driver::Run> run = std::make_unique<korvo::driver::Run>();
+  korvo::sim::SimState& simState = run->simState;
+  korvo::base::Settings& options = run->options;
+
+  // Parses korvo's options and assembles the warriors; false on any error.
+  bool setUp(std::vector<std::string> words, int64_t timeSeed = -1) {
+    std::vector<std::string> storage = {"korvo-view"};
+    storage.insert(storage.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& w : storage) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    simState = korvo::sim::SimState{};
+    run->registers = korvo::assembler::Registers{};
+    korvo::driver::OptionParser parser(options, simState.warriors.data(), run->registers);
+    if (parser.parseOptions(int(argv.size()) - 1, argv.data()) != 0) return false;
+    korvo::assembler::Assembler assembler(options, run->registers, simState.warriors.data(), &simState.moveable);
+    for (int i = 0; i < options.WARRIORS; ++i)
+      if (assembler.assembleFile(simState.warriors[i].sourceName.c_str(), i) != 0) return false;
+    simState.seedGiven = timeSeed >= 0;
+    simState.givenSeed = int32_t(timeSeed);
+    return true;
+  }
+};
 
 // What the engine's core held after given cycles, and whose writes put it
 // there; every turn is passed on to the encoder.
@@ -51,15 +63,17 @@ struct CoreSnapshot {
 
 class Tap : public korvo::sim::RoundObserver {
  public:
-  Tap(korvo::view::Encoder& encoder, std::vector<int64_t> cycles, int64_t diffedTurns)
-      : encoder_(encoder), wanted_(std::move(cycles)), diffedTurns_(diffedTurns) {}
+  Tap(const korvo::sim::SimState& battle, const korvo::base::Settings& options, korvo::view::Encoder& encoder,
+      std::vector<int64_t> cycles, int64_t diffedTurns)
+      : battle_(battle), options_(options), encoder_(encoder), wanted_(std::move(cycles)),
+        diffedTurns_(diffedTurns) {}
 
   void roundBegins() override {
     encoder_.roundBegins();
-    const auto& s = korvo::sim::simState;
+    const auto& s = battle_;
     shadow_ = s.core;
     owner_.assign(s.core.size(), -1);
-    for (int i = 0; i < korvo::driver::options.WARRIORS; ++i) {
+    for (int i = 0; i < options_.WARRIORS; ++i) {
       const korvo::sim::Warrior& w = s.warriors[i];
       for (int32_t j = 0; j < w.codeLength; ++j) owner_[size_t(w.position + j)] = int8_t(i);
     }
@@ -68,7 +82,7 @@ class Tap : public korvo::sim::RoundObserver {
 
   void turnTaken(const korvo::sim::TurnRecord& turn) override {
     encoder_.turnTaken(turn);
-    const auto& core = korvo::sim::simState.core;
+    const auto& core = battle_.core;
     executed_.push_back(turn.pc);
     for (int k = 0; k < turn.writes; ++k) owner_[size_t(turn.written[k])] = int8_t(turn.warrior);
     if (turns_++ < diffedTurns_) {
@@ -94,9 +108,11 @@ class Tap : public korvo::sim::RoundObserver {
  private:
   void take(int64_t cycle) {
     for (int64_t c : wanted_)
-      if (c == cycle) snapshots[cycle] = {korvo::sim::simState.core, owner_, executed_};
+      if (c == cycle) snapshots[cycle] = {battle_.core, owner_, executed_};
   }
 
+  const korvo::sim::SimState& battle_;
+  const korvo::base::Settings& options_;
   korvo::view::Encoder& encoder_;
   std::vector<int64_t> wanted_;
   int64_t diffedTurns_;

@@ -48,12 +48,17 @@ driver::OptionSpec* findRow(driver::OptionTable& table, char letter) {
 
 class Reader {
  public:
-  explicit Reader(Config& config) : config_(config), table_(driver::defaultTable()) {}
+  explicit Reader(Config& config)
+      : config_(config), parser_(korvoOptions_, nullptr, registers_),
+        table_(driver::OptionParser::defaultTable(korvoOptions_)) {}
+
+  // Where the command line is read from; korvo's token reader keeps it.
+  driver::ParserState& cursor() { return parser_.parser; }
 
   // source nullptr: the command line (through korvo's parser cursor).
   bool read(std::FILE* source) {
     std::string token;
-    while (driver::nextToken(source, token) != 0) {
+    while (parser_.nextToken(source, token) != 0) {
       bool ok = true;
       if (token.size() > 2 && token[0] == '-' && token[1] == '-')
         ok = longOption(source, token);
@@ -95,7 +100,7 @@ class Reader {
     const bool known = target != nullptr || name == "--seed" || name == "--shard" || name == "--bench";
     if (!known) return fail(format(text::unknownLongOption, name.c_str()));
     std::string value;
-    if (driver::nextToken(source, value) == 0) return fail(format(text::missingValue, name.c_str()));
+    if (parser_.nextToken(source, value) == 0) return fail(format(text::missingValue, name.c_str()));
     if (target != nullptr) {
       *target = value;
     } else if (name == "--bench") {
@@ -135,7 +140,7 @@ class Reader {
       }
       std::string value;
       int32_t number = 0;
-      if (!last || driver::nextToken(source, value) == 0 || !driver::readNumber(value, number))
+      if (!last || parser_.nextToken(source, value) == 0 || !driver::readNumber(value, number))
         return fail(oneLine(format(korvoText::badArgument, letter)));
       if (number < row->min || number > row->max)
         return fail(oneLine(format(korvoText::outOfRange, letter) +
@@ -150,7 +155,7 @@ class Reader {
   bool optionFile(std::FILE* source) {
     const std::string cannotOpen = oneLine(korvoText::cannotOpenParameterFile);
     std::string name;
-    if (driver::nextToken(source, name) == 0) return fail(cannotOpen);
+    if (parser_.nextToken(source, name) == 0) return fail(cannotOpen);
     if (depth_ >= driver::PARAMETER_FILE_DEPTH) return fail(cannotOpen);
     const bool fromStandardInput = name == "-";
     std::FILE* stream = stdin;
@@ -175,6 +180,9 @@ class Reader {
   }
 
   Config& config_;
+  driver::Options korvoOptions_;  // the rows' targets; the values are read from the rows
+  assembler::Registers registers_;
+  driver::OptionParser parser_;
   driver::OptionTable table_;
   int depth_ = 0;
   bool located_ = false;
@@ -191,8 +199,8 @@ Parsed parseCommandLine(int argc, char** argv) {
     config.version = only == "--version";
     if (config.help || config.version) return parsed;
   }
-  driver::parser = driver::ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, true};
   Reader reader(config);
+  reader.cursor() = driver::ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, true};
   try {
     if (!reader.read(nullptr)) {
       parsed.error = reader.error;
@@ -228,7 +236,8 @@ std::string checkConfig(const Config& config) {
 
 std::string usageText() {
   std::string out = text::usageHead;
-  const driver::OptionTable table = driver::defaultTable();
+  driver::Options rows;
+  const driver::OptionTable table = driver::OptionParser::defaultTable(rows);
   int printed = 0;
   for (const driver::OptionSpec& row : table) {
     if (row.description == nullptr) continue;

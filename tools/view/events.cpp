@@ -36,22 +36,22 @@ void Encoder::putCell(const Instruction& cell) {
 }
 
 void Encoder::roundBegins() {
-  const auto& ws = sim::simState.warriors;
+  const auto& ws = battle_->warriors;
   info_ = StreamInfo{};
-  info_.coreSize = driver::options.CORESIZE;
-  info_.warriors = driver::options.WARRIORS;
-  info_.first = int32_t(sim::simState.currentWarrior - ws.data());
-  info_.fill = sim::fillInstruction;
+  info_.coreSize = options_->CORESIZE;
+  info_.warriors = options_->WARRIORS;
+  info_.first = int32_t(battle_->currentWarrior - ws.data());
+  info_.fill = battle_->fillInstruction;
   bytes_.clear();
   nextPc_.assign(size_t(info_.warriors), 0);
   deaths_.assign(size_t(info_.warriors), -1);
   for (int i = 0; i < info_.warriors; ++i) {
     const sim::Warrior& w = ws[i];
-    const int32_t start = sim::simState.queueBuffer[w.queueHead];
+    const int32_t start = battle_->queueBuffer[w.queueHead];
     putUnsigned(uint32_t(w.position));
     putUnsigned(uint32_t(start));
     putUnsigned(uint32_t(w.codeLength));
-    for (int32_t j = 0; j < w.codeLength; ++j) putCell(sim::simState.core[size_t(w.position + j)]);
+    for (int32_t j = 0; j < w.codeLength; ++j) putCell(battle_->core[size_t(w.position + j)]);
     nextPc_[i] = start;
   }
   alive_ = pending_ = info_.warriors;
@@ -73,7 +73,7 @@ void Encoder::turnTaken(const sim::TurnRecord& turn) {
   for (int k = 0; k < writes; ++k) {
     const int32_t cell = turn.written[k];
     putSigned(offset((cell - turn.pc + cs) % cs));
-    putCell(sim::simState.core[size_t(cell)]);
+    putCell(battle_->core[size_t(cell)]);
   }
   last = turn.pc + 1 == cs ? 0 : turn.pc + 1;
   ++turns_;

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "sim/core.h"
+#include "base/settings.h"
 #include "sim/record.h"
+#include "sim/simulate.h"
 
 namespace korvo::view {
 
@@ -52,10 +54,11 @@ struct StreamInfo {
   int64_t cycles = 0;  // the last one may be incomplete
 };
 
-// Records the round simulate plays; reads simState and the options at
-// roundBegins.
+// Records the round simulate plays on the battle given; reads it and the
+// settings at roundBegins.
 class Encoder : public sim::RoundObserver {
  public:
+  Encoder(const sim::SimState& battle, const base::Settings& options) : battle_(&battle), options_(&options) {}
   void roundBegins() override;
   void turnTaken(const sim::TurnRecord& turn) override;
 
@@ -71,6 +74,8 @@ class Encoder : public sim::RoundObserver {
   void putSigned(int64_t v);
   int32_t offset(int32_t value) const;  // as a listing shows it
 
+  const sim::SimState* battle_;
+  const base::Settings* options_;
   std::vector<uint8_t> bytes_;
   StreamInfo info_;
   std::vector<int32_t> nextPc_;

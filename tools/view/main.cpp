@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -11,7 +12,7 @@
 #include "asm/assemble.h"
 #include "driver/console.h"
 #include "driver/options.h"
-#include "driver/results.h"
+#include "report/results.h"
 #include "driver/run.h"
 #include "messages/messages.h"
 #include "sim/simulate.h"
@@ -98,13 +99,20 @@ int run(int argc, char** argv) {
   ViewArguments args;
   if (const int status = splitArguments(argc, argv, args); status != 0) return status;
   args.korvoArgs.push_back(nullptr);
+  // The run this program sets up and plays, as korvo's own.
+  auto run = std::make_unique<driver::Run>();
+  driver::OptionParser parser(run->options, run->simState.warriors.data(), run->registers);
   // As korvo: a -Q read before the error still chooses the status.
-  if (const int status = driver::parseOptions(int(args.korvoArgs.size()) - 1, args.korvoArgs.data());
+  if (const int status = parser.parseOptions(int(args.korvoArgs.size()) - 1, args.korvoArgs.data());
       status != 0) {
     std::fflush(nullptr);
-    return driver::options.queryValue >= 0 ? driver::queryStatus() : status;
+    return run->options.queryValue >= 0
+               ? report::Report(run->options, run->registers, run->simState.warriors.data()).queryStatus()
+               : status;
   }
-  const driver::Options& o = driver::options;
+  const driver::Options& o = run->options;
+  sim::SimState& simState = run->simState;
+  int& runStatus = run->runStatus;
   if (o.sortOutput != 0) return refuse(msg::view::sortRefused);
   if (o.enterDebugger != 0) return refuse(msg::view::debuggerRefused);
   if (!args.haveOutput) return refuse(msg::view::noOutput);
@@ -121,27 +129,32 @@ int run(int argc, char** argv) {
     return driver::EXIT_OPTIONS;
   }
 
-  driver::resetState();
-  for (int i = 0; i < o.WARRIORS && driver::runStatus == 0; ++i)
-    driver::runStatus = assembler::assembleFile(sim::simState.warriors[i].sourceName.c_str(), i);
-  if (driver::runStatus == 0 && o.WARRIORS == 1 && sim::simState.warriors[0].codeLength > o.CORESIZE) {
+  assembler::Assembler assembler(o, run->registers, simState.warriors.data(), &simState.moveable);
+  for (int i = 0; i < o.WARRIORS && runStatus == 0; ++i)
+    runStatus = assembler.assembleFile(simState.warriors[i].sourceName.c_str(), i);
+  if (runStatus == 0 && o.WARRIORS == 1 && simState.warriors[0].codeLength > o.CORESIZE) {
     std::fputs(msg::driver::coreTooSmall, stderr);
-    driver::runStatus = driver::EXIT_OPTIONS;
+    runStatus = driver::EXIT_OPTIONS;
   }
-  if (driver::runStatus != 0) {
+  if (runStatus != 0) {
     std::fclose(page);
     std::remove(args.output.c_str());
-    driver::finish(driver::runStatus);
+    driver::finish(*run, runStatus);
   }
 
-  sim::simState.seedGiven = args.haveSeed;
-  sim::simState.givenSeed = int32_t(args.seed);
-  view::Encoder encoder;
+  simState.seedGiven = args.haveSeed;
+  simState.givenSeed = int32_t(args.seed);
+  view::Encoder encoder(simState, o);
   view::PageInput input;
   std::string text;
   try {
-    view::playRecorded(args.round, encoder);
-    input = view::pageInput(args.round, encoder);
+    runStatus = view::playRecorded(simState, o, args.round, encoder);
+    if (runStatus != 0) {
+      std::fclose(page);
+      std::remove(args.output.c_str());
+      driver::finish(*run, runStatus);
+    }
+    input = view::pageInput(simState, o, args.round, encoder);
     text = view::buildPage(input);
   } catch (...) {
     // No half page is left behind.

@@ -3,21 +3,23 @@
 
 #include <cstdio>
 
-#include "driver/options.h"
 #include "messages/messages.h"
 #include "sim/simulate.h"
 
 namespace korvo::view {
 
-void playRecorded(int64_t round, sim::RoundObserver& observer) {
-  sim::recording = sim::Recording{round, &observer};
-  sim::simulate();
-  sim::recording = sim::Recording{};
+int playRecorded(sim::SimState& simState, const base::Settings& options, int64_t round,
+                 sim::RoundObserver& observer) {
+  simState.recording = sim::Recording{round, &observer};
+  const int status = sim::simulate(simState, options);
+  simState.recording = sim::Recording{};
+  return status;
 }
 
-std::string outcomeLine(int64_t round, const Encoder& encoder) {
-  const auto& ws = sim::simState.warriors;
-  const int count = driver::options.WARRIORS;
+std::string outcomeLine(const sim::SimState& simState, const base::Settings& options, int64_t round,
+                        const Encoder& encoder) {
+  const auto& ws = simState.warriors;
+  const int count = options.WARRIORS;
   int alive = 0, last = 0;
   for (int i = 0; i < count; ++i)
     if (ws[i].processCount > 0) ++alive, last = i;
@@ -39,13 +41,14 @@ std::string outcomeLine(int64_t round, const Encoder& encoder) {
   return line;
 }
 
-PageInput pageInput(int64_t round, const Encoder& encoder) {
-  const driver::Options& o = driver::options;
+PageInput pageInput(const sim::SimState& simState, const base::Settings& options, int64_t round,
+                    const Encoder& encoder) {
+  const base::Settings& o = options;
   PageInput input;
   input.info = encoder.info();
   input.bytes = &encoder.bytes();
   for (int i = 0; i < o.WARRIORS; ++i) {
-    const sim::Warrior& w = sim::simState.warriors[i];
+    const sim::Warrior& w = simState.warriors[i];
     input.warriors.push_back({w.name, w.author, encoder.deaths()[size_t(i)]});
   }
   input.round = round;
@@ -53,7 +56,7 @@ PageInput pageInput(int64_t round, const Encoder& encoder) {
   input.maxCycles = o.MAXCYCLES;
   input.maxProcesses = o.MAXPROCESSES;
   input.icws88 = o.icws88 != 0;
-  input.outcome = outcomeLine(round, encoder);
+  input.outcome = outcomeLine(simState, options, round, encoder);
   return input;
 }
 

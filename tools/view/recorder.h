@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/settings.h"
 #include "sim/record.h"
+#include "sim/simulate.h"
 #include "view/events.h"
 #include "view/page.h"
 
@@ -12,13 +14,17 @@ namespace korvo::view {
 
 // With the options parsed and every warrior assembled: plays the rounds
 // before `round` as korvo does and records that one through the observer
-// (which may pass each turn on to an Encoder and look at the core besides).
-void playRecorded(int64_t round, sim::RoundObserver& observer);
+// (which may pass each turn on to an Encoder and look at the core besides),
+// on the battle given. Returns simulate's status.
+int playRecorded(sim::SimState& simState, const base::Settings& options, int64_t round,
+                 sim::RoundObserver& observer);
 
 // After playRecorded: who survived the recorded round, and when.
-std::string outcomeLine(int64_t round, const Encoder& encoder);
+std::string outcomeLine(const sim::SimState& simState, const base::Settings& options, int64_t round,
+                        const Encoder& encoder);
 
 // After playRecorded: everything the page shows. It refers to the encoder's bytes.
-PageInput pageInput(int64_t round, const Encoder& encoder);
+PageInput pageInput(const sim::SimState& simState, const base::Settings& options, int64_t round,
+                    const Encoder& encoder);
 
 }  // namespace korvo::view

@@ -1,18 +1,15 @@
-// driver/results.cpp - scores from the formula, the two reports, and the exit
+// report/results.cpp - scores from the formula, the two reports, and the exit
 // status that -Q asks for.
-#include "driver/results.h"
+#include "report/results.h"
 
 #include <array>
 #include <cstdint>
 #include <utility>
 
-#include "asm/evaluate.h"
-#include "driver/options.h"
 #include "messages/messages.h"
 #include "messages/output.h"
-#include "sim/simulate.h"
 
-namespace korvo::driver {
+namespace korvo::report {
 
 namespace {
 
@@ -20,13 +17,15 @@ namespace text = msg::driver;
 
 constexpr int32_t FAILED_SCORE = INT32_MIN;
 
-struct Ranking {
+}  // namespace
+
+struct Report::Ranking {
   std::array<int, sim::WARRIOR_LIMIT> order{};
   std::array<int32_t, sim::WARRIOR_LIMIT> scores{};
 };
 
 // Register W must hold WARRIORS already.
-Ranking rank() {
+Report::Ranking Report::rank() {
   Ranking r;
   for (int i = 0; i < options.WARRIORS; ++i) {
     r.order[i] = i;
@@ -36,30 +35,26 @@ Ranking rank() {
   return r;
 }
 
-int32_t registerValue(const char* name) {
+int32_t Report::registerValue(const char* name) {
   int32_t value = 0;
-  assembler::evaluate(name, value);
+  registers.evaluate(name, value);
   return value;
 }
 
-const int32_t* counters(int w) { return sim::simState.warriors[w].score; }
-
-}  // namespace
-
-int32_t computeScore(int w) {
+int32_t Report::computeScore(int w) {
   const int32_t warriors = options.WARRIORS;
   if (warriors <= 0) return 0;
   uint32_t sum = 0;  // scores wrap at 32 bits like every other number
   for (int32_t s = 1; s <= warriors; ++s) {
-    assembler::setRegister('S', s);
+    registers.setRegister('S', s);
     int32_t value = 0;
-    if (assembler::evaluate(options.scoreFormula.c_str(), value) != 0) return FAILED_SCORE;
+    if (registers.evaluate(options.scoreFormula.c_str(), value) != 0) return FAILED_SCORE;
     sum += static_cast<uint32_t>(counters(w)[s - 1]) * static_cast<uint32_t>(value);
   }
   return static_cast<int32_t>(sum);
 }
 
-int32_t countLosses(int w) {
+int32_t Report::countLosses(int w) {
   const int32_t warriors = options.WARRIORS;
   uint32_t losses = 0;
   for (int32_t k = warriors; k <= 2 * warriors - 2; ++k) losses += static_cast<uint32_t>(counters(w)[k]);
@@ -67,7 +62,7 @@ int32_t countLosses(int w) {
 }
 
 // Bubble sort on purpose: it keeps equal scores in command-line order.
-void sortByScore(int* order, const int32_t* scores) {
+void Report::sortByScore(int* order, const int32_t* scores) {
   const int places = options.WARRIORS;
   for (bool exchanged = true; exchanged;) {
     exchanged = false;
@@ -80,16 +75,16 @@ void sortByScore(int* order, const int32_t* scores) {
   }
 }
 
-void printResults(std::FILE* stream) {
+void Report::printResults(std::FILE* stream) {
   // The debugger's calculator may be using W and S; give them back afterwards.
   const int32_t savedW = registerValue("W");
   const int32_t savedS = registerValue("S");
   const int32_t warriors = options.WARRIORS;
-  assembler::setRegister('W', warriors);
+  registers.setRegister('W', warriors);
   const Ranking r = rank();
   for (int place = 0; place < warriors; ++place) {
     const int j = r.order[place];
-    const sim::Warrior& w = sim::simState.warriors[j];
+    const sim::Warrior& w = ws[j];
     std::fprintf(stream, text::scoreLine, w.name.c_str(), w.author.c_str(), r.scores[j]);
     if (warriors > 2) {
       std::fputs(text::resultsLead, stream);
@@ -101,13 +96,13 @@ void printResults(std::FILE* stream) {
     const int32_t* first = counters(r.order[0]);
     std::fprintf(stream, text::twoWarriorResults, first[0], first[2], first[1]);
   }
-  assembler::setRegister('W', savedW);
-  assembler::setRegister('S', savedS);
+  registers.setRegister('W', savedW);
+  registers.setRegister('S', savedS);
 }
 
-void printKothResults() {
+void Report::printKothResults() {
   const int32_t warriors = options.WARRIORS;
-  assembler::setRegister('W', warriors);
+  registers.setRegister('W', warriors);
   if (warriors == 2) {
     std::fprintf(io::out(), text::kothTwoWarriors, counters(0)[0], counters(0)[1], counters(1)[0],
                 counters(1)[1]);
@@ -120,11 +115,11 @@ void printKothResults() {
   }
 }
 
-int queryStatus() {
+int Report::queryStatus() {
   const int32_t q = options.queryValue;
   if (q >= 1 && q <= 999) {
     const int32_t warriors = options.WARRIORS;
-    assembler::setRegister('W', warriors);
+    registers.setRegister('W', warriors);
     const Ranking r = rank();
     if (q <= warriors) return r.scores[r.order[q - 1]];
     if (q >= 101 && q <= warriors + 100) return r.order[q - 101] + 1;
@@ -139,4 +134,4 @@ int queryStatus() {
   }
 }
 
-}  // namespace korvo::driver
+}  // namespace korvo::report
