@@ -51,10 +51,17 @@ def main():
         if not os.access(program, os.X_OK):
             print(f"build {program} first")
             return 1
-    warriors = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.endswith(".red"))
-    warriors = warriors[: args.warriors]
-    pairs = list(itertools.combinations(warriors, 2))
     settings = ["-@", os.path.join(SOURCE, "examples", "icws88.par"), "-f"]
+    # The first warriors in name order that assemble under these settings.
+    warriors = []
+    for name in sorted(f for f in os.listdir(folder) if f.endswith(".red")):
+        path = os.path.join(folder, name)
+        check = subprocess.run([korvo, *settings, "-r", "0", "-b", path], capture_output=True)
+        if check.returncode == 0:
+            warriors.append(path)
+        if len(warriors) == args.warriors:
+            break
+    pairs = list(itertools.combinations(warriors, 2))
     threads = [int(t) for t in args.threads.split(",")]
     rounds_list = [int(r) for r in args.rounds.split(",")]
     print(f"{len(warriors)} warriors, {len(pairs)} pairs, {os.cpu_count()} cores, median of {args.repeat}")

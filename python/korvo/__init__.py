@@ -20,10 +20,11 @@ extended (the extended dialect, korvo's -x). They are checked by korvo's own
 rules; a refused value raises ValueError with korvo's message.
 """
 
+import ctypes
 import dataclasses
 import os
+import struct
 import threading
-import ctypes
 
 from . import _native
 
@@ -35,7 +36,8 @@ __all__ = ["assemble", "battle", "Warrior", "BattleResult", "Error", "AssemblyEr
            "SETTINGS", "library_path", "__version__"]
 
 # The settings a caller names; the C library knows a few more by name
-# (warriors, fixedseries, fixedposition, threads) that battle() fills in itself.
+# (warriors, fixedseries, fixedposition) that battle() fills in itself, and
+# threads, which only battle() takes.
 SETTINGS = ("rounds", "coresize", "maxcycles", "maxprocesses", "maxlength", "mindistance",
             "pspacesize", "icws88", "extended")
 
@@ -297,7 +299,9 @@ def _match():
     return handle
 
 
-_BATTLE_SETTINGS = tuple(name for name in SETTINGS if name != "rounds")
+# threads is korvo's -j: threads for the rounds of this one battle (0: every
+# core). The results are the same for every number of threads.
+_BATTLE_SETTINGS = tuple(name for name in SETTINGS if name != "rounds") + ("threads",)
 
 
 def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=None, **settings):
@@ -310,7 +314,10 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
                       placement series (None: the time of day, as korvo)
     fixed_series   -- korvo's -f: the series seeded by the warriors' code
     fixed_position -- korvo's -F: the position of the second warrior
-    settings       -- the other run parameters (see the module's help)
+    settings       -- the other run parameters (see the module's help), and
+                      threads, korvo's -j: threads for the rounds of this
+                      battle (1 by default; 0: every core), which change
+                      nothing in the result
 
     With the same warriors and settings and fixed placement the result is the
     one korvo prints. Raises ValueError when korvo refuses a setting, and
@@ -339,19 +346,20 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
     return _result(match.pointer, len(held))
 
 
+_COUNTERS = struct.Struct("=%di" % _native.COUNTERS)
+
+
 def _result(match, count):
-    wins, losses, ties = (ctypes.c_int32() for _ in range(3))
-    counters = (ctypes.c_int32 * _native.COUNTERS)()
-    won, lost, tied, all_counters = [], [], [], []
+    buffer = (ctypes.c_int32 * _native.COUNTERS)()
+    counters = []
     for w in range(count):
-        _lib.korvo_match_outcome(match, w, ctypes.byref(wins), ctypes.byref(losses),
-                                 ctypes.byref(ties))
-        _lib.korvo_match_counters(match, w, ctypes.byref(counters))
-        won.append(wins.value)
-        lost.append(losses.value)
-        tied.append(ties.value)
-        all_counters.append(tuple(counters))
+        _lib.korvo_match_counters(match, w, buffer)
+        counters.append(_COUNTERS.unpack(buffer))
+    # The counters' layout (see BattleResult) gives the outcome of each.
+    wins = tuple(c[0] for c in counters)
+    ties = tuple(sum(c[1:count]) for c in counters)
+    losses = tuple(sum(c[count:2 * count - 1]) for c in counters)
     lines = [_native.text(_lib.korvo_match_koth_line, match, line)
              for line in range(_lib.korvo_match_koth_line_count(match))]
-    return BattleResult(_lib.korvo_match_rounds_played(match), tuple(won), tuple(lost),
-                        tuple(tied), tuple(all_counters), lines)
+    return BattleResult(_lib.korvo_match_rounds_played(match), wins, losses, ties,
+                        tuple(counters), lines)

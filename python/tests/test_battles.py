@@ -108,6 +108,28 @@ class AgainstTheProgram(unittest.TestCase):
         # Its own attributes stay those of its first assembly.
         self.assertEqual(stepper.settings["coresize"], 8000)
 
+    def test_extended_dialect(self):
+        # Modern warriors assemble only with the extended dialect on; its
+        # P-space size reaches their constants.
+        for relative in ["outside-dialect/oliviapsp.red", "outside-dialect/toxic.red"]:
+            with self.subTest(relative):
+                path = support.real_warrior(relative)
+                status, out, err = support.run_korvo(["-x", "-r", 0, path])
+                self.assertEqual(status, 0, err)
+                self.assertEqual(korvo.assemble(str(path), extended=True).listing, out)
+                status, out, err = support.run_korvo(["-r", 0, path])
+                self.assertEqual(status, 3)
+                with self.assertRaises(korvo.AssemblyError) as caught:
+                    korvo.assemble(str(path))
+                self.assertEqual(caught.exception.diagnostics, err)
+        source = b";redcode\n;assert PSPACESIZE == 100\njmp 0\n"
+        korvo.assemble(source, extended=True, pspacesize=100)
+        status, out, err = support.run_korvo(["-x", "-S", 50, "-r", 0, "-"], stdin=source)
+        self.assertEqual(status, 3)
+        with self.assertRaises(korvo.AssemblyError) as caught:
+            korvo.assemble(source, extended=True, pspacesize=50)
+        self.assertEqual(caught.exception.diagnostics, err)
+
     def test_seeds_repeat(self):
         pair = [korvo.assemble(str(support.real_warrior(f)))
                 for f in ("hill88/stone88.red", "hill88/blur88.red")]

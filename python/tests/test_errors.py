@@ -38,6 +38,7 @@ REFUSED_PLACEMENT = [
     (dict(fixed_position=7950), ["-F", 7950]),
     (dict(fixed_position=1073741825), ["-F", 1073741825]),
     (dict(rounds=2 ** 31), ["-r", 2 ** 31]),
+    (dict(threads=1025), ["-j", 1025]),
     (dict(fixed_series=True, fixed_position=4000, mindistance=50), ["-f", "-F", 4000, "-d", 50]),
 ]
 

@@ -6,6 +6,7 @@ import pathlib
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -38,6 +39,18 @@ class SharedLibrary(unittest.TestCase):
                     if re.search(r" [TDBRVW] ", line)]
         self.assertIn("korvo_match_play", exported)
         self.assertEqual([name for name in exported if not name.startswith("korvo_")], [])
+
+
+    def test_found_in_the_build_tree(self):
+        built = support.SOURCE / "build" / "libkorvo.so"
+        if not built.is_file():
+            self.skipTest("no build/ folder with libkorvo.so at the top of %s" % support.SOURCE)
+        env = {k: v for k, v in os.environ.items() if k != "KORVO_LIBRARY"}
+        env["PYTHONPATH"] = str(support.SOURCE / "python")
+        done = subprocess.run([sys.executable, "-c", "import korvo; print(korvo.library_path)"],
+                              env=env, capture_output=True, text=True, cwd=tempfile.gettempdir())
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(pathlib.Path(done.stdout.strip()), built)
 
 
 # A C program of the kind the header is for, built against the installed tree.

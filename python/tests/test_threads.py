@@ -27,6 +27,14 @@ class Threads(unittest.TestCase):
             parallel = list(pool.map(lambda job: korvo.battle(job[0], **job[1]), jobs))
         self.assertEqual(parallel, serial)
 
+    def test_rounds_on_threads(self):
+        pair = [korvo.assemble(str(support.real_warrior(f)), rounds=60)
+                for f in ("hill88/stone88.red", "ctf2023/mice.red")]
+        one = korvo.battle(pair, rounds=60, seed=7, threads=1)
+        for threads in (0, 2, 5):
+            with self.subTest(threads=threads):
+                self.assertEqual(korvo.battle(pair, rounds=60, seed=7, threads=threads), one)
+
     def test_errors_on_threads_leave_the_others_alone(self):
         imp = korvo.assemble(str(support.EXAMPLES / "imp.red"))
         dwarf = korvo.assemble(str(support.EXAMPLES / "dwarf.red"))

@@ -9,6 +9,7 @@
 #include "asm/assemble.h"
 #include "cdb/cdb.h"
 #include "driver/console.h"
+#include "driver/round_watch.h"
 #include "messages/messages.h"
 #include "report/results.h"
 #include "sim/listing.h"
@@ -65,21 +66,32 @@ void runAll(Run& run) {
   if (resultsLost()) return;
   cdb::Debugger debugger(simState, options, assembler);
   simState.debugger = &debugger;
+  RoundWatch watch;
+  if (options.enterDebugger == 0) watch.begin(simState, options.ROUNDS);
   runStatus = sim::simulate(simState, options);
+  watch.end();
   simState.debugger = nullptr;
   if (runStatus != 0) return;
+  // Stopped by Ctrl-C: the counters hold rounds 1 .. roundsPlayed, reported as
+  // a run of that many rounds would be.
   report::Report report(options, run.registers, simState.warriors.data());
   if (options.kothFormat != 0)
     report.printKothResults();
   else
     report.printResults(stdout);
+  if (watch.interrupted()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, msg::driver::interruptedAfter, static_cast<long long>(simState.roundsPlayed),
+                 static_cast<long long>(options.ROUNDS));
+    runStatus = EXIT_INTERRUPTED;
+  }
 }
 
 void finish(Run& run, int code) {
   // Lost output is never a success: a run that would end with 0 ends with
   // -1; a failure the code already reports keeps its own status.
   if (outputLost() && code == EXIT_NORMAL) code = EXIT_FATAL;
-  if (run.options.queryValue >= 0)
+  if (run.options.queryValue >= 0 && code != EXIT_INTERRUPTED)
     code = report::Report(run.options, run.registers, run.simState.warriors.data()).queryStatus();
   std::fflush(nullptr);
   // Outside 0..255 the status goes to exit unchanged; the system keeps its low 8 bits.

@@ -13,6 +13,7 @@ enum ExitCode : int {
   EXIT_NORMAL = base::STATUS_OK, EXIT_OPTIONS = base::STATUS_OPTIONS,
   EXIT_ASSEMBLY = base::STATUS_ASSEMBLY, EXIT_QUIT = base::STATUS_QUIT,
   EXIT_FATAL = base::STATUS_FATAL, EXIT_NO_MEMORY = base::STATUS_NO_MEMORY,
+  EXIT_INTERRUPTED = 130,  // Ctrl-C at a terminal; a query does not replace it
 };
 
 // Everything one run of the program holds: its settings, the registers that

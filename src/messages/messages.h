@@ -7,6 +7,13 @@ namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
 inline constexpr char programName[] = "korvo";
 inline constexpr char versionLine[] = "%s %s\n";  // program, version
+// A long run at a terminal: the progress line on standard error, redrawn in
+// place and erased before the results, and the end of a run cut by Ctrl-C.
+inline constexpr char progress[] = "\r%lld of %lld rounds  %.0f rounds/s  %s left \033[K";
+inline constexpr char progressClear[] = "\r\033[K";
+inline constexpr char timeLeft[] = "%lld:%02lld:%02lld";
+inline constexpr char timeUnknown[] = "?";
+inline constexpr char interruptedAfter[] = "Interrupted after %lld of %lld rounds\n";
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
     "korvo plays Core War: it assembles warriors written in Redcode, battles\n"

@@ -499,10 +499,10 @@ int simulate(SimState& simState, const Settings& options) {
       simState.currentRound = int32_t(round);
       const bool recorded = round == recording.round && recording.observer != nullptr;
       playRound(simState, options, first, budget, codeValid, true, recorded ? recording.observer : nullptr);
-      if (recorded) break;
       first = (first + 1) % count;
       simState.roundsPlayed = int32_t(round);
       if (simState.roundsDone != nullptr) simState.roundsDone->fetch_add(1, std::memory_order_relaxed);
+      if (recorded) break;
     }
   } catch (const base::Abort& end) {
     releaseBuffers(simState);

@@ -313,3 +313,21 @@ TEST(HillProgram, ReadmeHillSessionPrintsWhatItShows) {
 }
 
 }  // namespace
+
+namespace {
+
+// korvo takes at most 36 warriors; a hill has no such limit.
+TEST(HillProgram, AHillMayHoldMoreWarriorsThanABattle) {
+  Scratch scratch;
+  std::vector<std::string> args = {"-r", "2", "-c", "500", "--seed", "4", "--csv", scratch.path("r.csv")};
+  for (int i = 0; i < 40; ++i)
+    args.push_back(scratch.write("w" + std::to_string(i) + ".red",
+                                 ";name W" + std::to_string(i) + "\nadd #" + std::to_string(i % 7 + 1) +
+                                     ", 2\nmov 1, @1\njmp -2\ndat 0, 0\n"));
+  const Result run = hilltest::hill(args, scratch);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lines(run.out).size(), 41u);
+  EXPECT_EQ(lines(hilltest::readFile(scratch.path("r.csv"))).size(), 41u);
+}
+
+}  // namespace

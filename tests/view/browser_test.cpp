@@ -53,17 +53,25 @@ std::string unescapeHtml(std::string s) {
   return s;
 }
 
-using ViewBrowser = ViewTest;
+struct PageCase {
+  std::vector<std::string> warriors;
+  int64_t seed;
+  int64_t cycles;  // the round's
+  std::vector<int64_t> looks;
+  bool screenshot;  // of mid-round, for the README
+};
 
-TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
-  if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
-  if (!haveProgram("chromium") || !haveProgram("timeout"))
-    GTEST_SKIP() << "chromium (Debian package chromium) is not installed";
-  ASSERT_TRUE(setUp({hill + "coke.red", hill + "blanket.red"}, 5));
+class ViewBrowser : public ViewTest {
+ protected:
+  void checkPage(const PageCase& pc);
+};
+
+void ViewBrowser::checkPage(const PageCase& pc) {
+  ASSERT_TRUE(setUp(pc.warriors, pc.seed));
   korvo::view::Encoder encoder(simState, options);
   korvo::view::playRecorded(simState, options, 1, encoder);
   const korvo::view::PageInput input = korvo::view::pageInput(simState, options, 1, encoder);
-  ASSERT_EQ(input.info.cycles, 80000);
+  ASSERT_EQ(input.info.cycles, pc.cycles);
   korvo::view::Replay replay;
   ASSERT_TRUE(replay.load(input.info, encoder.bytes()));
 
@@ -73,7 +81,7 @@ TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
     std::vector<int32_t> cells;
   };
   std::vector<Check> checks;
-  for (int64_t cycle : {0, 1, 2, 1000, 40000, 12345, 79999, 80000}) {
+  for (int64_t cycle : pc.looks) {
     replay.seek(cycle);
     Check c{cycle, replay.executing()};
     for (int32_t i = 0; i < input.info.coreSize; i += 53) c.cells.push_back(i);
@@ -88,6 +96,13 @@ TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
   driver +=
       "];checks.forEach(function(c){var at=v.seek(c[0]);c[1].forEach(function(i){var p=v.pixel(i);"
       "out.push(['P',at,i,p[0],p[1],p[2],v.owner(i)].join(' '));out.push('T '+at+' '+i+' '+v.text(i));});});"
+      "function key(k,shift){document.dispatchEvent(new KeyboardEvent('keydown',{key:k,shiftKey:!!shift,bubbles:true}));"
+      "out.push('K '+k+(shift?'+shift':'')+' '+v.cycle());}"
+      "v.seek(100);key('ArrowRight');key('ArrowRight',true);key('ArrowLeft');"
+      "document.getElementById('back').click();out.push('K back '+v.cycle());"
+      "document.getElementById('step').click();out.push('K step '+v.cycle());"
+      "var s=document.getElementById('scrubber');s.value='150';s.dispatchEvent(new Event('input'));"
+      "out.push('K scrubber '+v.cycle());key('End');key('Home');"
       "out.push('DONE');}catch(e){window.korvoErrors.push(String(e&&e.stack||e));}"
       "window.korvoErrors.forEach(function(e){out.push('E '+e);});"
       "var p=document.createElement('pre');p.id='korvo-test-result';p.textContent='\\n'+out.join('\\n')+'\\n';"
@@ -113,6 +128,7 @@ TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
   std::istringstream lines(unescapeHtml(dom.substr(from, dom.find("</pre>", from) - from)));
 
   int64_t pixels = 0, texts = 0;
+  std::string keys;
   bool done = false;
   std::string line;
   std::getline(lines, line);  // the opening tag
@@ -122,6 +138,7 @@ TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
     const char kind = line[0];
     if (kind == 'E') ADD_FAILURE() << "the page logged an error";
     if (kind == 'D') done = true;
+    if (kind == 'K') keys += line.substr(2) + ";";
     if (kind != 'P' && kind != 'T') continue;
     std::istringstream fields(line.substr(2));
     int64_t cycle;
@@ -159,22 +176,48 @@ TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
     ++pixels;
   }
   EXPECT_TRUE(done) << "the driver did not finish";
+  // The keys and controls, from cycle 100.
+  EXPECT_EQ(keys, "ArrowRight 101;ArrowRight+shift 201;ArrowLeft 200;back 199;step 200;scrubber 150;End " +
+                      std::to_string(pc.cycles) + ";Home 0;");
   size_t wanted = 0;
   for (const Check& c : checks) wanted += c.cells.size();
   EXPECT_EQ(pixels, int64_t(wanted));
   EXPECT_EQ(texts, int64_t(wanted));
 
+  if (!pc.screenshot) {
+    removeTree(dir);
+    return;
+  }
   // The picture for the README: the same battle at mid-round.
   const std::string shot = std::string(KORVO_BUILD_DIR) + "/korvo-view-battle.png";
   std::remove(shot.c_str());
   writeFile(dir + "/battle.html", korvo::view::buildPage(input));
   ASSERT_EQ(std::system(chromium(dir, "--window-size=1240,780 --screenshot='" + shot + "'",
-                                 "file://" + dir + "/battle.html#cycle=40000")
+                                 "file://" + dir + "/battle.html#cycle=" + std::to_string(pc.cycles / 2))
                             .c_str()),
             0)
       << readFile(dir + "/browser.log");
   EXPECT_EQ(readFile(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
   removeTree(dir);
+}
+
+// Two warriors to the end of the cycles; four, three of them dying one by one.
+TEST_F(ViewBrowser, CanvasShowsTheRecordedOwners) {
+  if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
+  if (!haveProgram("chromium") || !haveProgram("timeout"))
+    GTEST_SKIP() << "chromium (Debian package chromium) is not installed";
+  const PageCase cases[] = {
+      {{hill + "coke.red", hill + "blanket.red"}, 5, 80000, {0, 1, 2, 1000, 40000, 12345, 79999, 80000}, true},
+      {{hill + "acidrain.red", hill + "bomber.red", hill + "backimp.red", hill + "coke.red"},
+       3,
+       9849,
+       {0, 1, 764, 765, 766, 5000, 6186, 6187, 9848, 9849},
+       false},
+  };
+  for (const PageCase& pc : cases) {
+    SCOPED_TRACE(pc.warriors.front());
+    checkPage(pc);
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ std::vector<Battle> battles() {
       {{"-r", "2", "-f", hill + "binarytree.red", hill + "bananasplit.red"}, -1},
       {{"-r", "3", hill + "acidrain.red", hill + "alien22.red", hill + "sting2.red"}, 123},
       {{"-r", "2", "-F", "4000", hill + "street.red", hill + "spwum.red"}, -1},
+      {{"-r", "2", hill + "acidrain.red", hill + "bomber.red", hill + "backimp.red", hill + "coke.red"}, 3},
   };
 }
 

@@ -353,9 +353,14 @@
     draw();
   }
 
-  playButton.addEventListener('click', function () { setPlaying(!playing); });
-  document.getElementById('step').addEventListener('click', function () { setPlaying(false); goTo(state.cycle + 1); });
-  document.getElementById('back').addEventListener('click', function () { setPlaying(false); goTo(state.cycle - 1); });
+  // Buttons give the focus back at once, so Space never also presses the one last clicked.
+  function button(id, action) {
+    var b = document.getElementById(id);
+    b.addEventListener('click', function () { action(); b.blur(); });
+  }
+  button('play', function () { setPlaying(!playing); });
+  button('step', function () { setPlaying(false); goTo(state.cycle + 1); });
+  button('back', function () { setPlaying(false); goTo(state.cycle - 1); });
   scrubber.addEventListener('input', function () { goTo(Number(scrubber.value)); });
   speed.addEventListener('input', showSpeed);
   document.addEventListener('keydown', function (event) {

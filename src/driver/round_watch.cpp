@@ -1,0 +1,96 @@
+// driver/round_watch.cpp - the progress line and Ctrl-C during the rounds.
+#include "driver/round_watch.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "messages/messages.h"
+#include "sim/simulate.h"
+
+namespace korvo::driver {
+
+namespace {
+
+namespace text = msg::driver;
+
+// Static and trivially destructible: a handler may set them at any moment,
+// and the drawer may still read them while exit runs.
+std::atomic<bool> stopRequested{false};
+std::atomic<int64_t> roundsDone{0};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void onInterrupt(int) { stopRequested.store(true, std::memory_order_relaxed); }
+
+// A line appears only once the run has lasted this long, and is then redrawn
+// at this pace: short runs, the common case, never see it.
+constexpr auto QUIET_START = std::chrono::seconds(2);
+constexpr auto REDRAW = std::chrono::milliseconds(500);
+constexpr auto POLL = std::chrono::milliseconds(50);
+
+std::string formatted(const char* format, auto... values) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, format, values...);
+  return buffer;
+}
+
+}  // namespace
+
+std::string progressLine(const ProgressState& s) {
+  const double rate = s.seconds > 0 ? static_cast<double>(s.roundsDone) / s.seconds : 0;
+  std::string left = text::timeUnknown;
+  if (rate > 0) {
+    const auto remaining = static_cast<long long>(static_cast<double>(s.roundsTotal - s.roundsDone) / rate + 0.5);
+    left = formatted(text::timeLeft, remaining / 3600, remaining / 60 % 60, remaining % 60);
+  }
+  return formatted(text::progress, static_cast<long long>(s.roundsDone), static_cast<long long>(s.roundsTotal),
+                   rate, left.c_str());
+}
+
+void RoundWatch::begin(sim::SimState& battle, int64_t roundsTotal) {
+  if (isatty(STDERR_FILENO) != 1) return;
+  battle_ = &battle;
+  stopRequested.store(false);
+  roundsDone.store(0);
+  battle.stop = &stopRequested;
+  battle.roundsDone = &roundsDone;
+  // A second Ctrl-C ends korvo at once, as before: the round under way may be long.
+  struct sigaction action = {};
+  action.sa_handler = onInterrupt;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+
+  const auto start = std::chrono::steady_clock::now();
+  drawer_ = std::make_unique<std::thread>([this, start, roundsTotal] {
+    auto next = start + QUIET_START;
+    while (!ended_.load()) {
+      std::this_thread::sleep_for(POLL);
+      const auto now = std::chrono::steady_clock::now();
+      if (now < next) continue;
+      next = now + REDRAW;
+      const ProgressState state{roundsDone.load(std::memory_order_relaxed), roundsTotal,
+                                std::chrono::duration<double>(now - start).count()};
+      std::fputs(progressLine(state).c_str(), stderr);
+      std::fflush(stderr);
+      drawn_ = true;
+    }
+  });
+}
+
+void RoundWatch::end() {
+  if (battle_ == nullptr) return;
+  ended_.store(true);
+  if (drawer_ != nullptr && drawer_->joinable()) drawer_->join();
+  if (drawn_) std::fputs(text::progressClear, stderr);
+  signal(SIGINT, SIG_DFL);
+  battle_->stop = nullptr;
+  battle_->roundsDone = nullptr;
+  battle_ = nullptr;
+}
+
+bool RoundWatch::interrupted() const { return stopRequested.load(); }
+
+}  // namespace korvo::driver
