@@ -1,5 +1,6 @@
 // bench/library_bench.cpp - what a one-round battle costs a hill or an
-// evolver: in-process through the library (assembly done once beforehand),
+// evolver: in-process through the library (assembly done once beforehand;
+// what the library adds beyond the round the engine plays),
 // and as a process of its own (`korvo -b -k -r 1 a b`), the program as built
 // against the same program linked the default way (position-independent, with
 // the shared C++ runtime). Each figure is the median of many single timings.
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "korvo/korvo.h"
+#include "lib/warrior_data.h"
+#include "sim/simulate.h"
 
 extern char** environ;
 
@@ -60,23 +63,46 @@ void emptyRound(benchmark::State& state) {
   state.counters["median us"] = median(times) * 1e6;
 }
 
-// A real pair's round, for scale: the dwarf against the imp runs to the end
-// of its cycles in most rounds.
+// A real pair's round: each play is timed beside the same round played by
+// the engine alone on a battle state of its own (placement, core fill and the
+// round, buffers kept), and the median of the differences is what the
+// library adds to the round.
 void realRound(benchmark::State& state) {
   const std::vector<korvo::Warrior> pair = {
       assembled(";assert 1\nbomb dat #0\nstart add #4, bomb\n mov bomb, @bomb\n jmp start\n end start\n"),
       assembled(";assert 1\nmov 0, 1\n")};
   const korvo::Settings settings;
   korvo::Match match;
-  std::vector<double> times;
+  korvo::base::Settings options;
+  options.WARRIORS = 2;
+  options.MINDISTANCE = options.MAXLENGTH;
+  korvo::sim::SimState engine;
+  engine.keepBuffers = true;
+  for (int i = 0; i < 2; ++i) {
+    const korvo::Warrior::Data& d = pair[size_t(i)].data();
+    engine.warriors[size_t(i)].instructions = d.instructions;
+    engine.warriors[size_t(i)].codeLength = d.codeLength;
+    engine.warriors[size_t(i)].offset = d.offset;
+  }
+  std::vector<double> plays, rounds, added;
   int32_t seed = 1;
   for (auto _ : state) {
-    const auto start = Clock::now();
-    const korvo::MatchResult r = match.play(pair, settings, {.seed = seed++});
-    times.push_back(since(start));
+    auto start = Clock::now();
+    const korvo::MatchResult r = match.play(pair, settings, {.seed = seed});
+    const double play = since(start);
     benchmark::DoNotOptimize(r.score.data());
+    engine.seedGiven = true;
+    engine.givenSeed = seed++;
+    start = Clock::now();
+    korvo::sim::simulate(engine, options);
+    const double round = since(start);
+    plays.push_back(play);
+    rounds.push_back(round);
+    added.push_back(play - round);
   }
-  state.counters["median us"] = median(times) * 1e6;
+  state.counters["play us"] = median(plays) * 1e6;
+  state.counters["engine us"] = median(rounds) * 1e6;
+  state.counters["added us"] = median(added) * 1e6;
 }
 
 // One run of a program, its output thrown away; seconds, or -1 on failure.
@@ -126,7 +152,7 @@ void processRound(benchmark::State& state) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RegisterBenchmark("library: 1-round battle, empty round", emptyRound)->Iterations(20000);
-  benchmark::RegisterBenchmark("library: 1-round battle, dwarf vs imp", realRound)->Iterations(300);
+  benchmark::RegisterBenchmark("library: 1-round battle, dwarf vs imp", realRound)->Iterations(2000);
   benchmark::RegisterBenchmark("process: korvo -b -k -r 1", processRound)->Iterations(300);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -173,12 +173,15 @@ class Warrior:
     length       -- its number of instructions
     listing      -- what korvo prints for it without -b: the program line,
                     the listing and a blank line
-    diagnostics  -- the warnings korvo printed while assembling it ("" when none)
+    diagnostics  -- what korvo printed while assembling it: its warnings and
+                    their summary ("" when there were none)
     source       -- the path it was read from, or None for a text
     settings     -- the settings it was assembled for, as a dict
 
-    A battle under other settings assembles it again from its source, once
-    per set of settings, as korvo assembles every warrior for the run.
+    A battle under other settings (the number of warriors and of rounds
+    included: warriors' constants see them) assembles it again from its
+    source, once per set of settings, as korvo assembles every warrior for
+    its run.
     """
 
     _KEEP = 4  # assemblies for other settings kept per warrior
@@ -199,6 +202,12 @@ class Warrior:
 
     def __repr__(self):
         return "<korvo.Warrior %r by %r, length %d>" % (self.name, self.author, self.length)
+
+    def __reduce__(self):
+        # Pickled as its source and settings (for a process pool, say): the
+        # receiving process assembles it again.
+        return (_assemble_again, (self.source if self.source is not None else self._text,
+                                  self.settings))
 
     def _handle_for(self, key, settings):
         with self._lock:
@@ -245,6 +254,10 @@ def _source(text_or_path):
 
 
 _ASSEMBLE_SETTINGS = SETTINGS + ("warriors",)
+
+
+def _assemble_again(text_or_path, settings):
+    return assemble(text_or_path, **settings)
 
 
 def assemble(text_or_path, **settings):

@@ -3,6 +3,7 @@ prints for the same warriors, settings and fixed placement."""
 
 import doctest
 import os
+import pickle
 import unittest
 
 import korvo
@@ -87,6 +88,11 @@ class AgainstTheProgram(unittest.TestCase):
                 self.assertEqual(text.listing, warrior.listing)
                 self.assertEqual(korvo.battle([warrior, text], rounds=5, fixed_series=True),
                                  korvo.battle([text, warrior], rounds=5, fixed_series=True))
+                # Pickled, as for a process pool, both come back the same.
+                for original in (warrior, text):
+                    copy = pickle.loads(pickle.dumps(original))
+                    self.assertEqual((copy.listing, copy.source, copy.settings),
+                                     (original.listing, original.source, original.settings))
 
     def test_constants_follow_the_battle_settings(self):
         # A warrior written from CORESIZE and WARRIORS, assembled for the

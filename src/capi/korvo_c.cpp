@@ -82,19 +82,28 @@ const char* giveNothing(size_t* length) {
   return "";
 }
 
+// Short of memory even the text may not fit: then the status says it alone.
+void setError(std::string& error, const char* why, const char* detail = nullptr) noexcept {
+  try {
+    error = detail != nullptr ? compose(why, detail) : std::string(why);
+  } catch (...) {
+    error.clear();
+  }
+}
+
 // Runs body, turning what it throws into a status and a text.
 template <typename Body>
 int guarded(std::string& error, Body body) {
   try {
     return body();
   } catch (const std::bad_alloc&) {
-    error = korvo::msg::driver::outOfMemory;
+    setError(error, korvo::msg::driver::outOfMemory);
     return KORVO_NO_MEMORY;
   } catch (const std::exception& e) {
-    error = compose(text::internalError, e.what());
+    setError(error, text::internalError, e.what());
     return KORVO_FATAL;
   } catch (...) {
-    error = compose(text::internalError, "?");
+    setError(error, text::internalError, "?");
     return KORVO_FATAL;
   }
 }

@@ -357,11 +357,7 @@ MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& gi
     state.stop = how.stop;
     state.roundsDone = how.roundsDone;
     state.roundsPlayed = 0;
-    if (state.buffersAllocated) {
-      std::vector<sim::Instruction>().swap(state.core);
-      std::vector<int32_t>().swap(state.queueBuffer);
-      state.buffersAllocated = false;
-    }
+    state.keepBuffers = true;
 
     r.score.assign(count, {});
     if (settings.ROUNDS == 0) return r;

@@ -464,6 +464,9 @@ int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) 
     return base::STATUS_OPTIONS;
   }
   try {
+    const bool fits = simState.core.size() == size_t(options.CORESIZE) &&
+                      simState.queueSize == int64_t(options.MAXPROCESSES) * options.WARRIORS + 1;
+    if (simState.buffersAllocated && !fits) releaseBuffers(simState);
     if (!simState.buffersAllocated) allocateBuffers(simState, options);
   } catch (const base::Abort& end) {
     return end.status;
@@ -508,7 +511,7 @@ int simulate(SimState& simState, const Settings& options) {
     releaseBuffers(simState);
     return end.status;
   }
-  releaseBuffers(simState);
+  if (!simState.keepBuffers) releaseBuffers(simState);
   return base::STATUS_OK;
 }
 

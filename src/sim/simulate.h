@@ -32,6 +32,9 @@ struct SimState {  // one battle
   std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
   int64_t queueSize = 0;                        // MAXPROCESSES * WARRIORS + 1
   bool buffersAllocated = false;
+  // Kept after simulate for the next one with the same sizes (a library
+  // Match plays thousands of short battles); else released at its end.
+  bool keepBuffers = false;
   // The P-spaces of all groups, PSPACESIZE cells each; empty unless a warrior
   // can use them (see roundsShareState). Kept after simulate, until the next
   // one starts, so the cells stay readable; Warrior::pspace points in here.
