@@ -13,6 +13,7 @@
 #include "messages/messages.h"
 #include "report/results.h"
 #include "sim/listing.h"
+#include "sim/match.h"
 
 namespace korvo::driver {
 
@@ -68,7 +69,9 @@ void runAll(Run& run) {
   simState.debugger = &debugger;
   RoundWatch watch;
   if (options.enterDebugger == 0) watch.begin(simState, options.ROUNDS);
-  runStatus = sim::simulate(simState, options);
+  // Every output is the same for any number of threads (-j).
+  sim::Match match;
+  runStatus = match.play(simState, options);
   watch.end();
   simState.debugger = nullptr;
   if (runStatus != 0) return;

@@ -21,6 +21,7 @@
 #include "messages/messages.h"
 #include "messages/output.h"
 #include "sim/listing.h"
+#include "sim/match.h"
 #include "sim/simulate.h"
 
 namespace korvo {
@@ -290,6 +291,7 @@ int32_t MatchResult::losses(int w) const {
 // The battle a match plays on, kept from one play to the next.
 struct Match::State {
   sim::SimState battle;
+  sim::Match rounds;  // the battles of further threads, kept as well
 };
 
 Match::Match() : state_(std::make_unique<State>()) {}
@@ -362,7 +364,7 @@ MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& gi
     r.score.assign(count, {});
     if (settings.ROUNDS == 0) return r;
     Capture errors(Capture::ERR);
-    if (const int status = sim::simulate(state, options); status != STATUS_OK) {
+    if (const int status = state_->rounds.play(state, options); status != STATUS_OK) {
       std::string message = errors.text();
       if (message.empty()) message = statusText(status);
       return failure(r, status, message);

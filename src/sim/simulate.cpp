@@ -40,32 +40,33 @@ namespace {
 
 }  // namespace
 
-void allocateBuffers(SimState& simState, const Settings& options) {
-  try {
-    simState.core.assign(size_t(options.CORESIZE), fillInstruction);
-  } catch (const std::bad_alloc&) {
-    outOfMemory();
-  } catch (const std::length_error&) {
-    outOfMemory();
-  }
+int64_t queueSlots(const Settings& options) { return int64_t(options.MAXPROCESSES) * options.WARRIORS + 1; }
+
+bool takeBuffers(SimState& simState, const Settings& options) {
   // The slots are counted in 64 bits and refused beyond 32, never wrapped.
-  const int64_t slots = int64_t(options.MAXPROCESSES) * options.WARRIORS + 1;
+  const int64_t slots = queueSlots(options);
   simState.queueSize = slots;
   bool failed = slots > INT32_MAX;
-  if (!failed) {
-    try {
+  try {
+    if (!failed) {
+      simState.core.assign(size_t(options.CORESIZE), fillInstruction);
       simState.queueBuffer.assign(size_t(slots), 0);
-    } catch (const std::bad_alloc&) {
-      failed = true;
-    } catch (const std::length_error&) {
-      failed = true;
     }
+  } catch (const std::bad_alloc&) {
+    failed = true;
+  } catch (const std::length_error&) {
+    failed = true;
   }
   if (failed) {
-    std::vector<Instruction>().swap(simState.core);
-    outOfMemory();
+    releaseBuffers(simState);
+    return false;
   }
   simState.buffersAllocated = true;
+  return true;
+}
+
+void allocateBuffers(SimState& simState, const Settings& options) {
+  if (!takeBuffers(simState, options)) outOfMemory();
 }
 
 namespace {
@@ -513,6 +514,17 @@ int simulate(SimState& simState, const Settings& options) {
   }
   if (!simState.keepBuffers) releaseBuffers(simState);
   return base::STATUS_OK;
+}
+
+bool roundsShareState(const SimState& simState, const Settings& options) {
+  for (int i = 0; i < options.WARRIORS; ++i) {
+    const Warrior& w = simState.warriors[i];
+    for (int32_t j = 0; j < w.codeLength; ++j) {
+      const int op = w.instructions[j].opcode / 8;
+      if (op == OP_LDP || op == OP_STP) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace korvo::sim

@@ -75,6 +75,11 @@ struct SimState {  // one battle
 // -1 fatal error, -2 out of memory, 4 the debugger's quit).
 int simulate(SimState& simState, const Settings& options);
 
+// Whether the rounds of a run depend on one another through the warriors'
+// code: with the extended dialect, a loaded LDP or STP cell reads or writes
+// the numbers kept from round to round. Such rounds are played in order.
+bool roundsShareState(const SimState& simState, const Settings& options);
+
 // The pieces simulate is made of, for the match that plays rounds on several
 // battles. prepareRounds checks the room for placing, allocates the core and
 // queue unless they are, binds the engine and settles debugMode and moveable;
@@ -83,6 +88,9 @@ int simulate(SimState& simState, const Settings& options);
 int prepareRounds(SimState& simState, const Settings& options, bool& codeValid);
 // Throws base::Abort{-2} after printing "Out of memory".
 void allocateBuffers(SimState& simState, const Settings& options);
+// The same without a word: false when they cannot be had (none are left taken).
+bool takeBuffers(SimState& simState, const Settings& options);
+int64_t queueSlots(const Settings& options);  // MAXPROCESSES * WARRIORS + 1
 void releaseBuffers(SimState& simState);
 // One round with first moving first; place false: the positions are set already.
 // Its outcome is added to the warriors' counters and noted in roundCounter.

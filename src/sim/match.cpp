@@ -1,0 +1,216 @@
+// sim/match.cpp - the round runner: the rounds of a run on several battles at
+// once, drawn and added up in round order so that every output is the one the
+// one-thread run gives.
+#include "sim/match.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <barrier>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "base/status.h"
+
+namespace korvo::sim {
+
+int64_t systemMemoryAvailable() {
+  // MemAvailable counts what can be had without swapping, page cache included;
+  // the free pages alone leave the cache out and so say too little.
+  if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kib = -1;
+    while (std::fgets(line, sizeof line, info) != nullptr)
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
+    std::fclose(info);
+    if (kib >= 0) return int64_t(kib) * 1024;
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages > 0 && size > 0) return int64_t(pages) * size;
+  return -1;
+}
+
+namespace {
+
+int64_t bufferBytes(const Settings& options) {
+  return int64_t(options.CORESIZE) * int64_t(sizeof(Instruction)) + queueSlots(options) * int64_t(sizeof(int32_t));
+}
+
+bool holdsBuffersFor(const SimState& battle, const Settings& options) {
+  return battle.buffersAllocated && battle.core.size() == size_t(options.CORESIZE) &&
+         battle.queueSize == queueSlots(options);
+}
+
+// A helper plays first's warriors from the same start: code, offsets, fill.
+void copyBattle(SimState& helper, const SimState& first, const Settings& options) {
+  for (int i = 0; i < options.WARRIORS; ++i) helper.warriors[i] = first.warriors[i];
+  helper.fillInstruction = first.fillInstruction;
+  helper.debugMode = 0;
+  helper.moveable = first.moveable;
+  helper.instructionsExecuted = 0;
+  helper.debugger = nullptr;
+  helper.stop = nullptr;
+  helper.roundsDone = nullptr;
+  helper.recording = Recording{};
+}
+
+// One batch of rounds: their positions, drawn before any is played, and each
+// round's outcome once it is played. Rounds are claimed in order, and a
+// claimed round is always played to its end.
+struct Batch {
+  int64_t firstRound = 1;  // the run's number of entry 0
+  int32_t size = 0;
+  int count = 0;  // warriors
+  std::vector<int32_t> positions;  // size * count
+  std::vector<int8_t> outcomes;    // size * count: each round's roundCounter
+  std::vector<uint8_t> played;     // size
+  std::atomic<int32_t> next{0};
+};
+
+}  // namespace
+
+int Match::play(SimState& first, const Settings& options) {
+  threadsUsed_ = 1;
+  const int count = options.WARRIORS;
+  if (count < 1) return base::STATUS_OK;
+  int64_t wanted = options.roundThreads != 0 ? options.roundThreads : int64_t(std::thread::hardware_concurrency());
+  wanted = std::min<int64_t>(std::max<int64_t>(wanted, 1), options.ROUNDS);
+  if (wanted <= 1 || options.enterDebugger != 0 || first.recording.observer != nullptr ||
+      roundsShareState(first, options))
+    return simulate(first, options);
+  bool codeValid = false;
+  const int status = prepareRounds(first, options, codeValid);
+  if (status != base::STATUS_OK) return status;
+  // Only valid code can never reach the fatal error, whose place among the
+  // rounds (and the counters at that moment) the one-thread run decides.
+  if (!codeValid) return simulate(first, options);
+
+  // first's buffers are taken now; each further battle only while it fits.
+  int threads = 1;
+  const int64_t need = bufferBytes(options);
+  try {
+    while (threads < wanted) {
+      if (size_t(threads - 1) == helpers_.size()) helpers_.push_back(std::make_unique<SimState>());
+      SimState& helper = *helpers_[size_t(threads - 1)];
+      if (!holdsBuffersFor(helper, options)) {
+        releaseBuffers(helper);
+        const int64_t available = memoryAvailable();
+        if (available >= 0 && need > available / 2) break;
+        if (!takeBuffers(helper, options)) break;
+      }
+      ++threads;
+    }
+  } catch (const std::bad_alloc&) {
+    // A battle state that cannot be had: the ones there are play.
+  }
+  for (size_t k = size_t(threads - 1); k < helpers_.size(); ++k) releaseBuffers(*helpers_[k]);
+  return playRounds(first, options, threads);
+}
+
+int Match::playRounds(SimState& first, const Settings& options, int threads) {
+  const int count = options.WARRIORS;
+  const int64_t budget = int64_t(count) * options.MAXCYCLES;
+  std::vector<SimState*> battles = {&first};
+  for (int k = 1; k < threads; ++k) {
+    SimState& helper = *helpers_[size_t(k - 1)];
+    copyBattle(helper, first, options);
+    bindEngine(helper, options);
+    battles.push_back(&helper);
+  }
+  // The counters as they stood, with each round's outcome added in round order.
+  std::array<std::array<uint32_t, SCORE_COUNTERS>, WARRIOR_LIMIT> totals{};
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < SCORE_COUNTERS; ++k) totals[i][k] = uint32_t(first.warriors[i].score[k]);
+
+  Batch batch;
+  batch.count = count;
+  batch.positions.resize(size_t(MATCH_BATCH) * count);
+  batch.outcomes.resize(size_t(MATCH_BATCH) * count);
+  batch.played.resize(MATCH_BATCH);
+  std::atomic<int> failure{base::STATUS_OK};
+  const std::atomic<bool>* stop = first.stop;
+  std::atomic<int64_t>* roundsDone = first.roundsDone;
+
+  auto work = [&](SimState& battle) {
+    try {
+      while (stop == nullptr || !stop->load(std::memory_order_relaxed)) {
+        const int32_t i = batch.next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= batch.size) return;
+        const int64_t round = batch.firstRound + i;
+        battle.currentRound = int32_t(round);
+        for (int w = 0; w < count; ++w) battle.warriors[w].position = batch.positions[size_t(i) * count + w];
+        playRound(battle, options, int((round - 1) % count), budget, true, false);
+        std::memcpy(&batch.outcomes[size_t(i) * count], battle.roundCounter, size_t(count));
+        batch.played[size_t(i)] = 1;
+        if (roundsDone != nullptr) roundsDone->fetch_add(1, std::memory_order_relaxed);
+      }
+    } catch (const base::Abort& end) {
+      failure.store(end.status);
+      batch.next.store(batch.size);
+    }
+  };
+
+  // Every thread meets the others before and after each batch; the first
+  // thread draws the batch before and adds up its outcomes after.
+  std::barrier sync(threads);
+  bool finished = false;
+  std::vector<std::thread> workers;
+  for (int k = 1; k < threads; ++k) {
+    try {
+      workers.emplace_back([&, k] {
+        for (;;) {
+          sync.arrive_and_wait();
+          if (finished) return;
+          work(*battles[size_t(k)]);
+          sync.arrive_and_wait();
+        }
+      });
+    } catch (const std::system_error&) {
+      sync.arrive_and_drop();  // one thread fewer plays
+    }
+  }
+  threadsUsed_ = 1 + int(workers.size());
+
+  seedPositions(first, options);
+  first.roundsPlayed = 0;
+  for (int64_t round = 1; round <= options.ROUNDS;) {
+    const int32_t size = int32_t(std::min<int64_t>(MATCH_BATCH, options.ROUNDS - round + 1));
+    batch.firstRound = round;
+    batch.size = size;
+    batch.next.store(0, std::memory_order_relaxed);
+    for (int32_t i = 0; i < size; ++i) {
+      placeWarriors(first, options);
+      for (int w = 0; w < count; ++w) batch.positions[size_t(i) * count + w] = first.warriors[w].position;
+      batch.played[size_t(i)] = 0;
+    }
+    sync.arrive_and_wait();
+    work(first);
+    sync.arrive_and_wait();
+    int32_t i = 0;
+    for (; i < size && batch.played[size_t(i)] != 0; ++i) {
+      for (int w = 0; w < count; ++w) {
+        const int8_t counter = batch.outcomes[size_t(i) * count + w];
+        if (counter != NO_COUNTER) ++totals[w][size_t(counter)];
+      }
+    }
+    first.roundsPlayed = int32_t(round - 1 + i);
+    if (i < size) break;
+    round += size;
+  }
+  finished = true;
+  sync.arrive_and_wait();
+  for (std::thread& t : workers) t.join();
+
+  for (int i = 0; i < count; ++i)
+    for (int k = 0; k < SCORE_COUNTERS; ++k) first.warriors[i].score[k] = int32_t(totals[i][k]);
+  for (int k = 1; k < threads; ++k) first.instructionsExecuted += battles[size_t(k)]->instructionsExecuted;
+  if (!first.keepBuffers) releaseBuffers(first);
+  return failure.load();
+}
+
+}  // namespace korvo::sim
