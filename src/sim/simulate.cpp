@@ -517,14 +517,7 @@ int simulate(SimState& simState, const Settings& options) {
 }
 
 bool roundsShareState(const SimState& simState, const Settings& options) {
-  for (int i = 0; i < options.WARRIORS; ++i) {
-    const Warrior& w = simState.warriors[i];
-    for (int32_t j = 0; j < w.codeLength; ++j) {
-      const int op = w.instructions[j].opcode / 8;
-      if (op == OP_LDP || op == OP_STP) return true;
-    }
-  }
-  return false;
+  return roundsShareState(simState.warriors.data(), options.WARRIORS);
 }
 
 }  // namespace korvo::sim

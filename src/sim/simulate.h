@@ -79,6 +79,8 @@ int simulate(SimState& simState, const Settings& options);
 // code: with the extended dialect, a loaded LDP or STP cell reads or writes
 // the numbers kept from round to round. Such rounds are played in order.
 bool roundsShareState(const SimState& simState, const Settings& options);
+// The same for the first count warriors of an array.
+bool roundsShareState(const Warrior* warriors, int count);
 
 // The pieces simulate is made of, for the match that plays rounds on several
 // battles. prepareRounds checks the room for placing, allocates the core and
@@ -97,10 +99,5 @@ void releaseBuffers(SimState& simState);
 // With an observer (and debugMode 0) every turn is reported to it.
 void playRound(SimState& simState, const Settings& options, int first, int64_t budget, bool codeValid,
                bool place, RoundObserver* observer = nullptr);
-
-// Whether a round can change what a later round does: a warrior whose code
-// holds an LDP or STP cell reads or writes P-space, which outlives the round.
-// Rounds that share no state may be played in any order, even at once.
-bool roundsShareState(const Warrior* warriors, int count);
 
 }  // namespace korvo::sim
