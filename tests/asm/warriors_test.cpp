@@ -92,13 +92,15 @@ TEST_F(RealWarriors, DialectWarriorsBattleThroughTheProgram) {
 }
 
 TEST_F(AsmTest, ExamplesAssembleSilently) {
-  // Examples of the extended dialect, which assemble with -x only.
-  const std::vector<std::string> extended = {"switcher.red"};
+  // examples/extended holds the extended dialect's, which assemble with -x only.
+  std::vector<fs::path> files = redFiles(fs::path(KORVO_SOURCE_DIR) / "examples");
+  const std::vector<fs::path> extended = redFiles(fs::path(KORVO_SOURCE_DIR) / "examples" / "extended");
+  files.insert(files.end(), extended.begin(), extended.end());
   int seen = 0;
-  for (const fs::path& file : redFiles(fs::path(KORVO_SOURCE_DIR) / "examples")) {
+  for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     resetAll();
-    if (std::find(extended.begin(), extended.end(), file.filename().string()) != extended.end()) {
+    if (file.parent_path().filename() == "extended") {
       EXPECT_EQ(assembleNamed(file.string()).status, 3) << "assembles without -x";
       resetAll();
       options.extendedDialect = 1;
@@ -112,7 +114,7 @@ TEST_F(AsmTest, ExamplesAssembleSilently) {
     EXPECT_NE(r.warrior->author, "Anonymous");
     ++seen;
   }
-  EXPECT_GE(seen, 4);
+  EXPECT_GE(seen, 5);
 }
 
 TEST_F(RealWarriors, OutsideTheDialectEndsWithStatus3) {
