@@ -10,6 +10,7 @@ straight from a build tree.
 import ctypes
 import os
 import pathlib
+import types
 
 OK = 0
 SETTINGS = 2
@@ -32,7 +33,16 @@ def _candidates():
     return [_HERE / _NAME, _HERE.parent.parent / "build" / _NAME]
 
 
-def _declare(lib):
+# These run long enough to be worth letting other threads run Python meanwhile;
+# every other function returns at once, and handing Python's lock over around
+# each of those too would make threads queue for it.
+_RELEASING = frozenset(("korvo_assemble_text", "korvo_assemble_file", "korvo_match_play",
+                        "korvo_match_create", "korvo_match_destroy"))
+
+
+def _declare(path):
+    releasing = ctypes.CDLL(path)  # calls release the GIL
+    holding = ctypes.PyDLL(path)   # the same library; calls keep the GIL
     c_int, c_int32, c_int64, c_size_t = ctypes.c_int, ctypes.c_int32, ctypes.c_int64, ctypes.c_size_t
     handle, text, length = ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(c_size_t)
     text_out = ctypes.c_void_p  # read with string_at, since texts may hold NUL bytes
@@ -70,11 +80,13 @@ def _declare(lib):
         "korvo_match_koth_line_count": (c_int32, [handle]),
         "korvo_match_koth_line": (text_out, [handle, c_int32, length]),
     }
+    functions = types.SimpleNamespace()
     for name, (restype, argtypes) in table.items():
-        function = getattr(lib, name)
+        function = getattr(releasing if name in _RELEASING else holding, name)
         function.restype = restype
         function.argtypes = argtypes
-    return lib
+        setattr(functions, name, function)
+    return functions
 
 
 def load():
@@ -83,7 +95,7 @@ def load():
     for path in _candidates():
         if path.is_file():
             try:
-                return _declare(ctypes.CDLL(str(path))), path
+                return _declare(str(path)), path
             except (OSError, AttributeError) as e:
                 raise ImportError("korvo: cannot load %s: %s" % (path, e)) from e
         tried.append(str(path))

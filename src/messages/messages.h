@@ -340,6 +340,38 @@ inline constexpr char tie[] = "Round %lld: a tie, %d warriors alive after %lld c
 inline constexpr char aloneSurvives[] = "Round %lld: %s by %s is alive after %lld cycles";
 inline constexpr char aloneDies[] = "Round %lld: %s by %s dies in cycle %lld";
 inline constexpr char pagePath[] = "%s\n";
+// The page's own words, handed to it as data; {1}, {2}, {3} stand for numbers.
+struct PageText {
+  const char* key;
+  const char* text;
+};
+inline constexpr PageText pageTexts[] = {
+    {"title", "korvo-view"},
+    {"outcomeNote", " (round {1} of {2}, core of {3} cells)"},
+    {"coreLabel", "The core, one square a cell"},
+    {"play", "Play"},
+    {"pause", "Pause"},
+    {"playTitle", "Play or pause (Space)"},
+    {"backTitle", "Step back one cycle (Left arrow)"},
+    {"stepTitle", "Step one cycle (Right arrow)"},
+    {"scrubberLabel", "Cycle"},
+    {"cycleOf", "cycle {1} of {2}"},
+    {"speed", "Speed"},
+    {"perSecond", "{1} cycles a second"},
+    {"cellHint", "Point at a cell to see its address and instruction."},
+    {"keys", "Space: play or pause \u00b7 Left, Right: one cycle \u00b7 Shift with Left, Right: 100 cycles "
+             "\u00b7 Home, End: start, end"},
+    {"by", "by {1}"},
+    {"oneProcess", "1 process"},
+    {"processes", "{1} processes"},
+    {"dead", "dead"},
+    {"diedIn", "died in cycle {1}"},
+    {"aliveAtEnd", "alive at the end"},
+    {"most", "most {1}"},
+    {"untouched", "untouched"},
+    {"loaded", "{1}, loaded"},
+    {"writtenIn", "{1}, written in cycle {2}"},
+};
 }  // namespace korvo::msg::view
 
 namespace korvo::msg::hill {

@@ -14,12 +14,14 @@ trap 'rm -rf "$work"' EXIT
 warriors=()
 if [ -d "$shared/warriors/hill88" ]; then
   while IFS= read -r f; do warriors+=("$f"); done < <(ls "$shared"/warriors/hill88/*.red | sort | head -n 10)
+  settings=$src/examples/icws88.par
 else
   warriors=("$src"/examples/{copier,dwarf,imp,lookout}.red)
+  settings=$src/examples/icws94.par
 fi
 n=${#warriors[@]}
 pairs=$((n * (n - 1) / 2))
-"$hill" -@ "$src/examples/icws88.par" -r 100 --seed 1 --html "$work/hill.html" "${warriors[@]}" > /dev/null ||
+"$hill" -@ "$settings" -r 100 --seed 1 --html "$work/hill.html" "${warriors[@]}" > /dev/null ||
   { echo "korvo-hill failed"; exit 1; }
 
 browse() {

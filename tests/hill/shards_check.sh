@@ -16,20 +16,21 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/hill"
 if [ -d "$shared/warriors/hill88" ]; then
   for f in $(ls "$shared"/warriors/hill88/*.red | sort | head -n 12); do cp "$f" "$work/hill/"; done
+  cp "$src/examples/icws88.par" "$work/hill.par"
 else
   cp "$src"/examples/{copier,dwarf,imp,lookout}.red "$work/hill/"
+  cp "$src/examples/icws94.par" "$work/hill.par"
 fi
-cp "$src/examples/icws88.par" "$work/"
 cd "$work" || exit 1
 
 outputs() { echo "--csv $1.csv --json $1.json --html $1.html --pairs-csv $1.pairs"; }
 # shellcheck disable=SC2046
-"$hill" -@ icws88.par -r 20 --seed 42 $(outputs whole) hill/*.red > whole.out || { echo "the whole run failed"; exit 1; }
+"$hill" -@ hill.par -r 20 --seed 42 $(outputs whole) hill/*.red > whole.out || { echo "the whole run failed"; exit 1; }
 
 case $way in
   parallel)
     # As in the README (across hosts: the same line with --sshlogin).
-    parallel --will-cite "$hill" -@ icws88.par -r 20 --seed 42 --shard {}/4 --json hill-part-{}.json hill/*.red \
+    parallel --will-cite "$hill" -@ hill.par -r 20 --seed 42 --shard {}/4 --json hill-part-{}.json hill/*.red \
       ::: 1 2 3 4 > /dev/null || { echo "a share failed under parallel"; exit 1; }
     ;;
   slurm)
@@ -37,7 +38,7 @@ case $way in
     bash -n "$script" || { echo "the batch script does not parse"; exit 1; }
     for task in 1 2 3 4; do
       SLURM_ARRAY_TASK_ID=$task SLURM_ARRAY_TASK_COUNT=4 SLURM_CPUS_PER_TASK=2 KORVO_HILL="$hill" \
-        HILL_SETTINGS=icws88.par HILL_WARRIORS=hill HILL_ROUNDS=20 HILL_SEED=42 bash "$script" ||
+        HILL_SETTINGS=hill.par HILL_WARRIORS=hill HILL_ROUNDS=20 HILL_SEED=42 bash "$script" ||
         { echo "array task $task failed"; exit 1; }
     done
     ;;

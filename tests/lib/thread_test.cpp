@@ -98,6 +98,35 @@ TEST(LibraryThreads, AssembliesSideBySideAgreeWithOneThread) {
   EXPECT_EQ(mismatches.load(), 0);
 }
 
+// Threads for the rounds of one match change nothing the match returns, with
+// two, three and four warriors, and a Match reused across thread counts.
+TEST(LibraryThreads, RoundThreadsGiveTheOneThreadResult) {
+  korvo::Match match;
+  for (int count = 2; count <= 4; ++count) {
+    korvo::Settings s = settings();
+    s.WARRIORS = count;
+    s.ROUNDS = 40;
+    s.MAXCYCLES = 4000;
+    s.MINDISTANCE = 400;
+    std::vector<korvo::Warrior> warriors;
+    for (int i = 0; i < count; ++i) warriors.push_back(*korvo::assembleString(SOURCES[i], s).warrior);
+    s.roundThreads = 1;
+    const korvo::MatchResult alone = match.play(warriors, s, {.seed = 99});
+    ASSERT_EQ(alone.status, korvo::STATUS_OK) << alone.error;
+    for (int threads : {2, 3, 8, 0}) {
+      SCOPED_TRACE(std::to_string(count) + " warriors, " + std::to_string(threads) + " threads");
+      s.roundThreads = threads;
+      std::atomic<int64_t> done{0};
+      const korvo::MatchResult r = match.play(warriors, s, {.seed = 99, .roundsDone = &done});
+      EXPECT_EQ(r.score, alone.score);
+      EXPECT_EQ(r.kothLines, alone.kothLines);
+      EXPECT_EQ(r.resultLines, alone.resultLines);
+      EXPECT_EQ(r.roundsPlayed, 40);
+      EXPECT_EQ(done.load(), 40);
+    }
+  }
+}
+
 // Another thread watches the counter and then stops the match; whenever the
 // stop lands, the result holds whole rounds only.
 TEST(LibraryThreads, StopFromAnotherThreadLeavesWholeRounds) {
@@ -106,19 +135,27 @@ TEST(LibraryThreads, StopFromAnotherThreadLeavesWholeRounds) {
   s.MAXCYCLES = 2000;
   const std::vector<korvo::Warrior> pair = {*korvo::assembleString(SOURCES[0], s).warrior,
                                             *korvo::assembleString(SOURCES[3], s).warrior};
-  std::atomic<bool> stop{false};
-  std::atomic<int64_t> done{0};
-  korvo::MatchResult r;
-  std::thread player([&] { r = korvo::playMatch(pair, s, {.seed = 3, .stop = &stop, .roundsDone = &done}); });
-  while (done.load(std::memory_order_relaxed) < 5) std::this_thread::yield();
-  stop = true;
-  player.join();
-  ASSERT_EQ(r.status, korvo::STATUS_OK) << r.error;
-  EXPECT_GE(r.roundsPlayed, 5);
-  EXPECT_EQ(r.interrupted, r.roundsPlayed < s.ROUNDS);
-  EXPECT_EQ(done.load(), r.roundsPlayed);
-  EXPECT_EQ(r.wins(0) + r.wins(1) + r.ties(0), r.roundsPlayed);
-  EXPECT_EQ(r.ties(0), r.ties(1));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    s.roundThreads = threads;
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> done{0};
+    korvo::MatchResult r;
+    std::thread player([&] { r = korvo::playMatch(pair, s, {.seed = 3, .stop = &stop, .roundsDone = &done}); });
+    while (done.load(std::memory_order_relaxed) < 5) std::this_thread::yield();
+    stop = true;
+    player.join();
+    ASSERT_EQ(r.status, korvo::STATUS_OK) << r.error;
+    EXPECT_GE(r.roundsPlayed, 5);
+    EXPECT_EQ(r.interrupted, r.roundsPlayed < s.ROUNDS);
+    // Other threads may finish rounds past a gap the stop leaves unplayed.
+    if (threads == 1) {
+      EXPECT_EQ(done.load(), r.roundsPlayed);
+    }
+    EXPECT_GE(done.load(), r.roundsPlayed);
+    EXPECT_EQ(r.wins(0) + r.wins(1) + r.ties(0), r.roundsPlayed);
+    EXPECT_EQ(r.ties(0), r.ties(1));
+  }
 }
 
 }  // namespace

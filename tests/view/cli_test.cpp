@@ -145,6 +145,54 @@ TEST_F(ViewCli, RoundBeyondMemoryEndsAsKorvoDoes) {
   EXPECT_FALSE(exists("p.html"));
 }
 
+// Round N's outcome is what korvo's counters after N rounds add to those
+// after N - 1: the recorded round is the one korvo plays.
+TEST_F(ViewCli, OutcomeIsKorvosRound) {
+  if (!view_test::haveHill()) GTEST_SKIP() << "the shared warriors are not at " << view_test::hill;
+  const std::string& h = view_test::hill;
+  const std::string battles[] = {
+      "-f '" + h + "asianflu.red' '" + h + "appleseed.red'",
+      "-F 3000 '" + h + "coke.red' '" + h + "blanket.red'",
+      "-f '" + h + "bomber.red' '" + h + "backimp.red'",
+      "-f '" + h + "binarytree.red' '" + h + "bananasplit.red'",
+  };
+  auto counters = [&](const std::string& battle, int rounds) {
+    std::vector<int> c(4, 0);
+    if (rounds == 0) return c;
+    ShellResult r = runShell(dir, "'" + korvo + "' -b -k -r " + std::to_string(rounds) + " " + battle);
+    std::sscanf(r.output.c_str(), "%d %d %d %d", &c[0], &c[1], &c[2], &c[3]);
+    return c;
+  };
+  int wins = 0, ties = 0;
+  for (const std::string& battle : battles) {
+    ShellResult listing = runShell(dir, "'" + korvo + "' -r 0 " + battle);
+    std::vector<std::string> names;
+    for (size_t at = listing.output.find("Program \""); at != std::string::npos;
+         at = listing.output.find("Program \"", at + 1))
+      names.push_back(listing.output.substr(at + 9, listing.output.find('"', at + 9) - at - 9));
+    ASSERT_EQ(names.size(), 2u) << listing.output;
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE(battle + " round " + std::to_string(round));
+      const std::vector<int> before = counters(battle, round - 1), after = counters(battle, round);
+      ShellResult r = run("-r 3 --round " + std::to_string(round) + " --output p.html " + battle);
+      ASSERT_EQ(r.status, 0) << r.output;
+      const std::string lead = "Round " + std::to_string(round) + ": ";
+      if (after[0] > before[0] || after[2] > before[2]) {
+        const std::string& winner = names[after[0] > before[0] ? 0 : 1];
+        EXPECT_EQ(r.output.rfind(lead + winner + " by ", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find(" wins after "), std::string::npos) << r.output;
+        ++wins;
+      } else {
+        EXPECT_EQ(r.output.rfind(lead + "a tie, 2 warriors alive after ", 0), 0u) << r.output;
+        ++ties;
+      }
+    }
+  }
+  // The battles were chosen so that both outcomes are seen.
+  EXPECT_GT(wins, 0);
+  EXPECT_GT(ties, 0);
+}
+
 // A full round of two hill warriors that tie after every cycle stays small.
 TEST_F(ViewCli, FullRoundPageIsSmall) {
   if (!view_test::haveHill()) GTEST_SKIP() << "the shared warriors are not at " << view_test::hill;

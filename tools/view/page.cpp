@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "messages/messages.h"
 #include "sim/core.h"
 #include "view/page_assets.h"
 
@@ -96,6 +97,13 @@ std::string headerJson(const PageInput& in) {
   appendColour(j, EXECUTING_COLOUR);
   appendKey(j, "outcome");
   j += '"' + jsonText(in.outcome) + '"';
+  appendKey(j, "texts");
+  j += '{';
+  for (const msg::view::PageText& t : msg::view::pageTexts) {
+    appendKey(j, t.key);
+    j += '"' + jsonText(t.text) + '"';
+  }
+  j += '}';
   appendKey(j, "warriors");
   j += '[';
   for (std::size_t i = 0; i < in.warriors.size(); ++i) {

@@ -5,6 +5,11 @@
   'use strict';
 
   var header = JSON.parse(document.getElementById('korvo-header').textContent);
+  // The page's words come with the data; {1}, {2}, {3} take the numbers given.
+  function say(key) {
+    var args = arguments;
+    return header.texts[key].replace(/\{(\d)\}/g, function (m, n) { return String(args[Number(n)]); });
+  }
   var cs = header.coreSize;
   var warriorCount = header.warriors.length;
 
@@ -233,12 +238,12 @@
     title.appendChild(name);
     var author = document.createElement('div');
     author.className = 'author';
-    author.textContent = 'by ' + x.author;
+    author.textContent = say('by', x.author);
     var now = document.createElement('div');
     now.className = 'now';
     var fate = document.createElement('div');
     fate.className = 'fate';
-    fate.textContent = x.death >= 0 ? 'died in cycle ' + x.death : 'alive at the end';
+    fate.textContent = x.death >= 0 ? say('diedIn', x.death) : say('aliveAtEnd');
     var chart = document.createElement('canvas');
     chart.width = 300;
     chart.height = 40;
@@ -271,7 +276,7 @@
       if (high > 0 && bar < 1) bar = 1;
       g.fillRect(x, height - bar, 1, bar);
     }
-    var label = 'most ' + most;
+    var label = say('most', most);
     g.font = '10px sans-serif';
     g.fillStyle = 'rgba(11, 13, 17, 0.75)';
     g.fillRect(0, 0, g.measureText(label).width + 6, 13);
@@ -283,7 +288,7 @@
   function drawWarriors() {
     for (var i = 0; i < cards.length; ++i) {
       var card = cards[i], count = state.processes[i];
-      card.now.textContent = count > 0 ? count + (count === 1 ? ' process' : ' processes') : 'dead';
+      card.now.textContent = count > 1 ? say('processes', count) : count === 1 ? say('oneProcess') : say('dead');
       card.card.classList.toggle('dead', count <= 0);
       var g = card.chart.getContext('2d');
       g.drawImage(card.plot, 0, 0);
@@ -301,15 +306,26 @@
   var speedText = document.getElementById('speedtext');
   var cellText = document.getElementById('cell');
   scrubber.max = String(header.cycles);
-  document.getElementById('outcome').textContent = header.outcome +
-    ' (round ' + header.round + ' of ' + header.rounds + ', core of ' + cs + ' cells)';
+  document.title = say('title');
+  document.getElementById('title').textContent = say('title');
+  document.getElementById('outcome').textContent = header.outcome + say('outcomeNote', header.round, header.rounds, cs);
+  canvas.setAttribute('aria-label', say('coreLabel'));
+  playButton.title = say('playTitle');
+  document.getElementById('back').title = say('backTitle');
+  document.getElementById('step').title = say('stepTitle');
+  scrubber.setAttribute('aria-label', say('scrubberLabel'));
+  document.getElementById('speedlabel').textContent = say('speed');
+  document.getElementById('keys').textContent = say('keys');
+  cellText.textContent = say('cellHint');
+  playButton.textContent = say('play');
 
   var hovered = -1;
   function describeCell() {
     if (hovered < 0) return;
     var owner = state.owner[hovered];
-    var who = owner < 0 ? 'untouched' : header.warriors[owner].name +
-      (state.written[hovered] === 0 ? ', loaded' : ', written in cycle ' + state.written[hovered]);
+    var name = owner < 0 ? '' : header.warriors[owner].name;
+    var who = owner < 0 ? say('untouched') : state.written[hovered] === 0 ? say('loaded', name)
+      : say('writtenIn', name, state.written[hovered]);
     cellText.textContent = address(hovered) + '   ' + instructionText(hovered) + '   ' + who;
   }
 
@@ -317,17 +333,17 @@
     drawCore();
     drawWarriors();
     scrubber.value = String(state.cycle);
-    cycleText.textContent = 'cycle ' + state.cycle + ' of ' + header.cycles;
+    cycleText.textContent = say('cycleOf', state.cycle, header.cycles);
     describeCell();
   }
 
   function cyclesPerSecond() { return Math.round(Math.pow(10, Number(speed.value) / 25)); }
-  function showSpeed() { speedText.textContent = cyclesPerSecond() + ' cycles a second'; }
+  function showSpeed() { speedText.textContent = say('perSecond', cyclesPerSecond()); }
 
   var playing = false, lastTime = 0, owed = 0;
   function setPlaying(on) {
     playing = on && state.cycle < header.cycles;
-    playButton.textContent = playing ? 'Pause' : 'Play';
+    playButton.textContent = say(playing ? 'pause' : 'play');
     if (playing) {
       lastTime = 0;
       owed = 0;
