@@ -16,6 +16,7 @@
 #include "asm/assemble.h"
 #include "base/settings.h"
 #include "sim/core.h"
+#include "sim/match.h"
 #include "sim/simulate.h"
 
 namespace {
@@ -246,6 +247,26 @@ void extendedPairs(benchmark::State& state, const std::vector<Fighter>* warriors
   runBattles(state, roundRobin(*warriors), rounds, true);
 }
 
+// 100 rounds of one pair of players' warriors through the round runner on
+// `threads` threads; held against threads = 1 it gives the speed-up.
+void rounds(benchmark::State& state, const std::vector<Fighter>* warriors, int threads) {
+  const std::vector<const Fighter*> pair = {&(*warriors)[2], &(*warriors)[7]};  // mice, vampire
+  int64_t executed = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const std::unique_ptr<Game> game = setUp(pair, 100, false);
+    game->options.roundThreads = threads;
+    sim::Match match;
+    const auto start = std::chrono::steady_clock::now();
+    match.play(game->simState, game->options);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+    executed += game->simState.instructionsExecuted;
+  }
+  state.counters["Minstr/s"] = double(executed) / seconds / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -274,6 +295,9 @@ int main(int argc, char** argv) {
       true);
   static const std::string modernName = "extended warriors x" + std::to_string(modern.size());
   if (!modern.empty()) add(modernName.c_str(), extendedPairs, &modern, 4);
+  static const char* const threadNames[] = {"rounds -j 1", "rounds -j 2", "rounds -j 4", "rounds -j 8"};
+  if (real.size() >= 8)
+    for (int k = 0; k < 4; ++k) add(threadNames[k], rounds, &real, 1 << k);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

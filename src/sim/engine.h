@@ -44,10 +44,13 @@ using Handler = Step (*)(int32_t pc, Warrior& w, const Engine& engine);
 inline constexpr int HANDLER_COUNT = 256 * 64;
 // Lane 0, also executeInstruction's; the quiet loop runs its turns through
 // lanes 0, 1, 2, 3 in turn (see handlers.h). Same code, separate copies.
-extern const std::array<Handler, HANDLER_COUNT> handlers;
-extern const std::array<Handler, HANDLER_COUNT> handlersLane1;
-extern const std::array<Handler, HANDLER_COUNT> handlersLane2;
-extern const std::array<Handler, HANDLER_COUNT> handlersLane3;
+// Hidden: in position-independent code the loop then reaches each table at a
+// fixed distance instead of loading its address at every turn.
+#define KORVO_TABLE __attribute__((visibility("hidden")))
+extern const std::array<Handler, HANDLER_COUNT> handlers KORVO_TABLE;
+extern const std::array<Handler, HANDLER_COUNT> handlersLane1 KORVO_TABLE;
+extern const std::array<Handler, HANDLER_COUNT> handlersLane2 KORVO_TABLE;
+extern const std::array<Handler, HANDLER_COUNT> handlersLane3 KORVO_TABLE;
 
 // Modes are read from the cell on every fetch, so edits of the core need no
 // invalidation. Only three bits of a mode count.
