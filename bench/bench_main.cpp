@@ -39,7 +39,7 @@ Instruction cell(int op, int mod, int aMode, int32_t a, int bMode, int32_t b) {
 }
 
 constexpr int I = sim::MODE_IMMEDIATE, D = sim::MODE_DIRECT, N = sim::MODE_INDIRECT,
-              P = sim::MODE_PREDECREMENT;
+              P = sim::MODE_PREDECREMENT, AN = sim::MODE_A_INDIRECT, AI = sim::MODE_A_POSTINCREMENT;
 
 struct Fighter {
   const char* name;
@@ -73,11 +73,55 @@ std::vector<Fighter> fighters() {
   };
 }
 
-std::unique_ptr<Game> setUp(const std::vector<const Fighter*>& battle, int rounds) {
+// Warriors of the extended dialect (played with -x): two that switch strategy
+// by what P-space says of the last round, and two that run on the A-field modes.
+std::vector<Fighter> extendedFighters() {
+  using namespace korvo::sim;
+  return {
+      // Bombs like the bomber; after a lost round it turns into an imp, and back.
+      {"switcher",
+       {cell(OP_LDP, MOD_AB, I, 0, D, 8), cell(OP_LDP, MOD_AB, I, 1, D, 8),
+        cell(OP_JMN, MOD_B, D, 3, D, 6), cell(OP_ADD, MOD_AB, I, 1, D, 6),
+        cell(OP_MOD, MOD_AB, I, 2, D, 5), cell(OP_STP, MOD_B, D, 4, I, 1),
+        cell(OP_JMZ, MOD_B, D, 4, D, 3), cell(OP_JMP, MOD_B, D, 7, D, 0),
+        cell(OP_DAT, MOD_F, I, 0, I, 0), cell(OP_DAT, MOD_F, I, 0, I, 0),
+        cell(OP_ADD, MOD_AB, I, 4, D, 3), cell(OP_MOV, MOD_I, D, 2, N, 2),
+        cell(OP_JMP, MOD_B, D, -2, D, 0), cell(OP_DAT, MOD_F, I, 0, I, 0),
+        cell(OP_MOV, MOD_I, D, 0, D, 1)},
+       0},
+      // Counts its rounds in P-space and splits more when it lost the last one.
+      {"counter",
+       {cell(OP_LDP, MOD_AB, I, 2, D, 7), cell(OP_ADD, MOD_AB, I, 1, D, 6),
+        cell(OP_STP, MOD_B, D, 5, I, 2), cell(OP_LDP, MOD_AB, I, 0, D, 5),
+        cell(OP_SNE, MOD_AB, I, 0, D, 4), cell(OP_SPL, MOD_B, D, 4, D, 0),
+        cell(OP_JMP, MOD_B, D, 4, D, 0), cell(OP_DAT, MOD_F, I, 0, I, 0),
+        cell(OP_DAT, MOD_F, I, 0, I, 0), cell(OP_SPL, MOD_B, D, 0, D, 0),
+        cell(OP_MOV, MOD_I, D, 0, D, 1)},
+       0},
+      // Bombs through its pointer's A-number, which '}' counts up.
+      {"a-field bomber",
+       {cell(OP_DAT, MOD_F, I, 10, I, 0), cell(OP_MOV, MOD_I, D, 3, AI, -1),
+        cell(OP_ADD, MOD_A, I, 3, D, -2), cell(OP_JMP, MOD_B, D, -2, D, 0),
+        cell(OP_DAT, MOD_F, I, 0, I, 0)},
+       1},
+      // Looks through '*' for a cell that differs from the empty core, then bombs it.
+      {"a-field scanner",
+       {cell(OP_DAT, MOD_F, I, 15, I, 0), cell(OP_ADD, MOD_A, I, 7, D, -1),
+        cell(OP_SEQ, MOD_I, AN, -2, D, 3), cell(OP_MOV, MOD_I, D, 2, AN, -3),
+        cell(OP_JMP, MOD_B, D, -3, D, 0), cell(OP_DAT, MOD_F, D, 0, D, 0)},
+       1},
+  };
+}
+
+std::unique_ptr<Game> setUp(const std::vector<const Fighter*>& battle, int rounds, bool extension) {
   auto game = std::make_unique<Game>();
   korvo::base::Settings& options = game->options;
   sim::SimState& simState = game->simState;
   options.MINDISTANCE = options.MAXLENGTH;
+  if (extension) {
+    options.extendedDialect = 1;
+    options.PSPACESIZE = options.CORESIZE / 16;
+  }
   options.WARRIORS = int32_t(battle.size());
   options.ROUNDS = rounds;
   options.fixedSeries = 1;  // the same placements on every repetition
@@ -103,13 +147,13 @@ Battles roundRobin(const std::vector<Fighter>& all) {
 
 // Plays every battle, `rounds` rounds each, timing simulate alone; reports
 // the instructions the engine ran per second and the time each took.
-void runBattles(benchmark::State& state, const Battles& battles, int rounds) {
+void runBattles(benchmark::State& state, const Battles& battles, int rounds, bool extension = false) {
   int64_t executed = 0;
   double seconds = 0;
   for (auto _ : state) {
     double elapsed = 0;
     for (const auto& battle : battles) {
-      const std::unique_ptr<Game> game = setUp(battle, rounds);
+      const std::unique_ptr<Game> game = setUp(battle, rounds, extension);
       const auto start = std::chrono::steady_clock::now();
       sim::simulate(game->simState, game->options);
       elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -124,12 +168,7 @@ void runBattles(benchmark::State& state, const Battles& battles, int rounds) {
 
 // The players' warriors named here, assembled once; empty when the folder is
 // absent or none of them assembles.
-std::vector<Fighter> realWarriors() {
-  static const char* const names[] = {
-      "hill88/imp.red",        "hill88/dwarf.red",    "hill88/mice.red",   "hill88/impring.red",
-      "hill88/flashpaper.red", "hill88/stone88.red",  "hill88/blur88.red", "hill88/vampire.red",
-      "hill88/quickfreeze.red", "hill88/emerald.red",
-  };
+std::vector<Fighter> realWarriors(const std::vector<const char*>& names, bool extension) {
   std::vector<Fighter> found;
   const std::string folder = std::string(KORVO_SHARED_DIR) + "/warriors/";
   // The assembler's warnings would drown the figures.
@@ -143,6 +182,10 @@ std::vector<Fighter> realWarriors() {
     Game game;
     game.options.MINDISTANCE = game.options.MAXLENGTH;
     game.options.WARRIORS = 1;
+    if (extension) {
+      game.options.extendedDialect = 1;
+      game.options.PSPACESIZE = game.options.CORESIZE / 16;
+    }
     korvo::assembler::Registers registers;
     korvo::assembler::Assembler assembler(game.options, registers, game.simState.warriors.data());
     if (assembler.assembleFile(path.c_str(), 0) != 0) continue;
@@ -185,6 +228,26 @@ void pairs(benchmark::State& state, const std::vector<Fighter>* warriors, int ro
   runBattles(state, roundRobin(*warriors), rounds);
 }
 
+const std::vector<Fighter>& extendedBuiltIn() {
+  static const std::vector<Fighter> all = extendedFighters();
+  return all;
+}
+
+// Rounds of P-space warriors depend on each other and are played in order.
+void pspaceBattle(benchmark::State& state) {
+  const std::vector<Fighter>& all = extendedBuiltIn();
+  runBattles(state, {{&all[0], &all[1]}, {&all[0], &all[0]}, {&all[1], &all[1]}}, 20, true);
+}
+
+void aFieldModes(benchmark::State& state) {
+  const std::vector<Fighter>& all = extendedBuiltIn();
+  runBattles(state, {{&all[2], &all[3]}, {&all[2], &all[2]}, {&all[3], &all[3]}}, 10, true);
+}
+
+void extendedPairs(benchmark::State& state, const std::vector<Fighter>* warriors, int rounds) {
+  runBattles(state, roundRobin(*warriors), rounds, true);
+}
+
 // 100 rounds of one pair of players' warriors through the round runner on
 // `threads` threads; held against threads = 1 it gives the speed-up.
 void rounds(benchmark::State& state, const std::vector<Fighter>* warriors, int threads) {
@@ -192,7 +255,7 @@ void rounds(benchmark::State& state, const std::vector<Fighter>* warriors, int t
   int64_t executed = 0;
   double seconds = 0;
   for (auto _ : state) {
-    const std::unique_ptr<Game> game = setUp(pair, 100);
+    const std::unique_ptr<Game> game = setUp(pair, 100, false);
     game->options.roundThreads = threads;
     sim::Match match;
     const auto start = std::chrono::steady_clock::now();
@@ -311,10 +374,24 @@ int main(int argc, char** argv) {
   add("scanner", mirror, 3);
   add("mix", mix);
   add("round robin", pairs, &builtIn(), 4);
+  add("p-space", pspaceBattle);
+  add("a-field modes", aFieldModes);
   // Players' warriors, every pair of them, when the shared folder is there.
-  static const std::vector<Fighter> real = realWarriors();
+  static const std::vector<Fighter> real = realWarriors(
+      {"hill88/imp.red", "hill88/dwarf.red", "hill88/mice.red", "hill88/impring.red",
+       "hill88/flashpaper.red", "hill88/stone88.red", "hill88/blur88.red", "hill88/vampire.red",
+       "hill88/quickfreeze.red", "hill88/emerald.red"},
+      false);
   static const std::string hillName = "real warriors x" + std::to_string(real.size());
   if (!real.empty()) add(hillName.c_str(), pairs, &real, 2);
+  // The extended dialect's players: P-space strategies and the A-field modes.
+  static const std::vector<Fighter> modern = realWarriors(
+      {"outside-dialect/sunset.red", "outside-dialect/pattelsvirus.red", "outside-dialect/yggdrasil.red",
+       "outside-dialect/recycledbits.red", "outside-dialect/firestorm.red", "outside-dialect/toxic.red",
+       "outside-dialect/nanobroda.red", "outside-dialect/blacken.red"},
+      true);
+  static const std::string modernName = "extended warriors x" + std::to_string(modern.size());
+  if (!modern.empty()) add(modernName.c_str(), extendedPairs, &modern, 4);
   static const char* const threadNames[] = {"rounds -j 1", "rounds -j 2", "rounds -j 4", "rounds -j 8"};
   if (real.size() >= 8)
     for (int k = 0; k < 4; ++k) add(threadNames[k], rounds, &real, 1 << k);

@@ -182,6 +182,7 @@ std::shared_ptr<const Warrior::Data> takeWarrior(const sim::Warrior& w, const dr
   data->sourceName = sourceName;
   data->codeLength = w.codeLength;
   data->offset = w.offset;
+  data->pin = w.pin;
   data->instructions.assign(w.instructions.begin(), w.instructions.begin() + w.codeLength);
   data->settings = settings;
   data->diagnostics = diagnostics;
@@ -346,6 +347,7 @@ MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& gi
       w.sourceName = d.sourceName;
       w.codeLength = d.codeLength;
       w.offset = d.offset;
+      w.pin = d.pin;
       w.instructions = d.instructions;
       std::fill(std::begin(w.score), std::end(w.score), 0);
     }

@@ -1,6 +1,7 @@
 // lib/warrior_data.h - what an assembled warrior holds behind the public face.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct Warrior::Data {
   std::string sourceName;
   int32_t codeLength = 0;
   int32_t offset = 0;  // where execution starts
+  std::optional<int32_t> pin;  // the P-space group its PIN named
   std::vector<sim::Instruction> instructions;
   Settings settings;  // settled
   std::string listing;

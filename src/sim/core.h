@@ -76,6 +76,13 @@ struct Warrior {
   // 32 bits wide: at 16 bits the counts wrapped after 32767 rounds.
   int32_t score[SCORE_COUNTERS] = {};
   int32_t position = 0;
+  // P-space while a simulation that can use it runs: the cells of the
+  // warrior's group (its own when it has no PIN), of which cell 0 is never
+  // used, and cell 0 itself, which is the warrior's own in any group: 0 when
+  // it died in the last round, else how many warriors were alive at its end
+  // (CORESIZE - 1 before the first round).
+  int32_t* pspace = nullptr;
+  int32_t lastResult = 0;
 };
 
 struct SimState;

@@ -23,6 +23,7 @@ struct Engine {
   int32_t* queue = nullptr;
   uint32_t queueSize = 1;
   int32_t maxProcesses = 1;
+  int32_t pspaceSize = 1;  // LDP and STP reduce their index by it
   int32_t moveable = 1;  // the battle's, refreshed wherever the debugger may have changed it
   WriteLog* writeLog = nullptr;  // the battle's; only the recording handlers write it
 };
@@ -52,7 +53,7 @@ extern const std::array<Handler, HANDLER_COUNT> handlersLane2 KORVO_TABLE;
 extern const std::array<Handler, HANDLER_COUNT> handlersLane3 KORVO_TABLE;
 
 // Modes are read from the cell on every fetch, so edits of the core need no
-// invalidation. Only three bits of a mode count; codes 5..7 are fatal.
+// invalidation. Only three bits of a mode count.
 // The opcode byte and the low three bits of each mode are packed into 14 bits
 // by one multiplication: the sum of the three shifted copies of the masked
 // code word is a bijection of those 14 bits onto the table's slots (checked

@@ -19,6 +19,7 @@ void bindEngine(SimState& simState, const Settings& options) {
   engine.queue = simState.queueBuffer.data();
   engine.queueSize = uint32_t(simState.queueSize > 0 ? simState.queueSize : 1);
   engine.maxProcesses = options.MAXPROCESSES;
+  engine.pspaceSize = options.PSPACESIZE > 0 ? options.PSPACESIZE : 1;
   engine.moveable = simState.moveable;
   engine.writeLog = &simState.writeLog;
 }

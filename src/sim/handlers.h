@@ -36,7 +36,8 @@ template <int LANE, int OP, int MOD, int AM, int BM>
 KORVO_NO_ICF Step step(int32_t pc, Warrior& w, const Engine& engine) {
   using namespace semantics;
   const int32_t cs = engine.coreSize;
-  return deliver(engine, w, pc, cs, compute<OP, MOD, AM, BM>(engine.core, cs, pc, engine.moveable));
+  return deliver(engine, w, pc, cs,
+                 compute<OP, MOD, AM, BM>(engine.core, cs, pc, engine.moveable, w, engine.pspaceSize));
 }
 
 inline Step fatalCell(int32_t, Warrior&, const Engine&) { return {0, OUTCOME_FATAL}; }
@@ -44,10 +45,10 @@ inline Step fatalCell(int32_t, Warrior&, const Engine&) { return {0, OUTCOME_FAT
 template <int LANE, int CODE, int AM, int BM>
 constexpr Handler handlerFor() {
   constexpr int op = CODE / 8, mod = CODE % 8;
-  if constexpr (mod == 7 || op > OP_JMP || AM > MODE_POSTINCREMENT || BM > MODE_POSTINCREMENT)
+  if constexpr (!semantics::executable(CODE))
     return &fatalCell;
   else
-    return &step<LANE, op, semantics::bodyModifier(op, mod), AM, BM>;
+    return &step<LANE, semantics::bodyOpcode(op), semantics::bodyModifier(op, mod), AM, BM>;
 }
 
 template <int LANE, int CODE, std::size_t... M>

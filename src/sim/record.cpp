@@ -44,10 +44,10 @@ Step recordedStep(int32_t pc, Warrior& w, const Engine& engine) {
   const int32_t cs = engine.coreSize;
   const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
   if constexpr (writesPointerCell(AM)) logWrite(writeLog, addCore(pc, av, cs));
-  const Operand a = evaluate<AM>(core, cs, pc, av, bv);
+  const Operand a = evaluate<AM>(core, cs, pc, av, av, bv);
   if constexpr (writesPointerCell(BM)) logWrite(writeLog, addCore(pc, bv, cs));
-  const Operand b = evaluate<BM>(core, cs, pc, bv, bv);
-  const Effect e = perform<OP, MOD>(core, cs, a, b, engine.moveable);
+  const Operand b = evaluate<BM>(core, cs, pc, bv, av, bv);
+  const Effect e = perform<OP, MOD>(core, cs, a, b, engine.moveable, w, engine.pspaceSize);
   if (writesTarget(OP, MOD, e.outcome)) logWrite(writeLog, b.ptr);
   return deliver(engine, w, pc, cs, e);
 }
@@ -55,10 +55,10 @@ Step recordedStep(int32_t pc, Warrior& w, const Engine& engine) {
 template <int CODE, int AM, int BM>
 constexpr Handler recordedHandlerFor() {
   constexpr int op = CODE / 8, mod = CODE % 8;
-  if constexpr (mod == 7 || op > OP_JMP || AM > MODE_POSTINCREMENT || BM > MODE_POSTINCREMENT)
+  if constexpr (!executable(CODE))
     return &lanes::fatalCell;
   else
-    return &recordedStep<op, bodyModifier(op, mod), AM, BM>;
+    return &recordedStep<bodyOpcode(op), bodyModifier(op, mod), AM, BM>;
 }
 
 template <int CODE, std::size_t... M>

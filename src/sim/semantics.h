@@ -81,38 +81,60 @@ KORVO_INLINE void setNumbers(Instruction& c, int32_t a, int32_t b) {
 KORVO_INLINE void setA(Instruction& c, int32_t a) { setNumbers(c, a, numberB(c)); }
 KORVO_INLINE void setB(Instruction& c, int32_t b) { setNumbers(c, numberA(c), b); }
 
+// Both numbers of the cell at ptr, taken when the operand was evaluated. With
+// the base modes no A-number changes during evaluation, so the A-number read
+// here is the one execution would find; the A-field modes change A-numbers,
+// and then only the latch gives the right one. Both come from one load.
 struct Operand {
-  int32_t ptr;      // core address of the operand
-  int32_t latched;  // B-number of the cell at ptr, taken when the operand was evaluated
+  int32_t ptr;  // core address of the operand
+  int32_t a;    // its A-number
+  int32_t b;    // its B-number
 };
 
-// v is the operand's fetched field; fetchedB the instruction's fetched B-field,
-// which an immediate operand latches even when '<' has since changed the cell.
+KORVO_INLINE Operand latch(const Instruction* core, int32_t ptr) {
+  const Instruction& c = at(core, ptr);
+  return {ptr, numberA(c), numberB(c)};
+}
+KORVO_INLINE int32_t increment(int32_t x, int32_t cs) { return x + 1 == cs ? 0 : x + 1; }
+
+// v is the operand's fetched field; fetchedA and fetchedB the instruction's
+// fetched fields, which an immediate operand latches even when a side effect
+// has since changed the cell.
 template <int MODE>
-KORVO_INLINE Operand evaluate(Instruction* core, int32_t cs, int32_t pc, int32_t v, int32_t fetchedB) {
+KORVO_INLINE Operand evaluate(Instruction* core, int32_t cs, int32_t pc, int32_t v, int32_t fetchedA,
+                              int32_t fetchedB) {
   if constexpr (MODE == MODE_IMMEDIATE) {
-    return {pc, fetchedB};
+    return {pc, fetchedA, fetchedB};
   } else if constexpr (MODE == MODE_DIRECT) {
+    return latch(core, addCore(pc, v, cs));
+  } else if constexpr (MODE == MODE_INDIRECT || MODE == MODE_A_INDIRECT) {
     const int32_t p = addCore(pc, v, cs);
-    return {p, numberB(at(core, p))};
-  } else if constexpr (MODE == MODE_INDIRECT) {
-    const int32_t p = addCore(pc, v, cs);
-    const int32_t ptr = addCore(p, numberB(at(core, p)), cs);
-    return {ptr, numberB(at(core, ptr))};
+    const Instruction& pointer = at(core, p);
+    return latch(core, addCore(p, MODE == MODE_INDIRECT ? numberB(pointer) : numberA(pointer), cs));
   } else if constexpr (MODE == MODE_PREDECREMENT) {
     const int32_t p = addCore(pc, v, cs);
     const int32_t b = decrement(numberB(at(core, p)), cs);
     setB(at(core, p), b);
-    const int32_t ptr = addCore(p, b, cs);
-    return {ptr, numberB(at(core, ptr))};
-  } else {
+    return latch(core, addCore(p, b, cs));
+  } else if constexpr (MODE == MODE_A_PREDECREMENT) {
+    const int32_t p = addCore(pc, v, cs);
+    const int32_t a = decrement(numberA(at(core, p)), cs);
+    setA(at(core, p), a);
+    return latch(core, addCore(p, a, cs));
+  } else if constexpr (MODE == MODE_POSTINCREMENT) {
     // The latch comes first: when the pointer cell points at itself the
     // operand keeps the number from before the increment.
     const int32_t p = addCore(pc, v, cs);
     const int32_t b = numberB(at(core, p));
-    const int32_t ptr = addCore(p, b, cs);
-    const Operand result{ptr, numberB(at(core, ptr))};
-    setB(at(core, p), b + 1 == cs ? 0 : b + 1);
+    const Operand result = latch(core, addCore(p, b, cs));
+    setB(at(core, p), increment(b, cs));
+    return result;
+  } else {
+    static_assert(MODE == MODE_A_POSTINCREMENT);
+    const int32_t p = addCore(pc, v, cs);
+    const int32_t a = numberA(at(core, p));
+    const Operand result = latch(core, addCore(p, a, cs));
+    setA(at(core, p), increment(a, cs));
     return result;
   }
 }
@@ -151,20 +173,21 @@ constexpr bool usesB(int mod) { return mod == MOD_B || mod == MOD_F || mod == MO
 template <int MOD>
 KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b, int32_t moveable) {
   Instruction& dst = at(core, b.ptr);
-  const int32_t aa = numberA(at(core, a.ptr));
+  const int32_t aa = a.a;
   if constexpr (MOD == MOD_A) setA(dst, aa);
-  if constexpr (MOD == MOD_B) setB(dst, a.latched);
+  if constexpr (MOD == MOD_B) setB(dst, a.b);
   if constexpr (MOD == MOD_AB) setB(dst, aa);
-  if constexpr (MOD == MOD_BA) setA(dst, a.latched);
-  if constexpr (MOD == MOD_F) setNumbers(dst, aa, a.latched);
-  if constexpr (MOD == MOD_X) setNumbers(dst, a.latched, aa);
+  if constexpr (MOD == MOD_BA) setA(dst, a.b);
+  if constexpr (MOD == MOD_F) setNumbers(dst, aa, a.b);
+  if constexpr (MOD == MOD_X) setNumbers(dst, a.b, aa);
   if constexpr (MOD == MOD_I) {
+    // The codes as the cell holds them now, the numbers as latched.
     uint32_t code = codeWord(at(core, a.ptr));
     // Merged with xor and and, not as a byte: a byte insert needs one of the
     // registers a handler has to save and restore.
     if (!moveable) code ^= (code ^ codeWord(dst)) & FLAGS_IN_WORD;
     setCodeWord(dst, code);
-    setNumbers(dst, aa, a.latched);
+    setNumbers(dst, aa, a.b);
   }
   return {OUTCOME_NEXT, 0};
 }
@@ -172,15 +195,14 @@ KORVO_INLINE Effect move(Instruction* core, Operand a, Operand b, int32_t moveab
 template <class Op, int MOD>
 KORVO_INLINE Effect arith(Instruction* core, int32_t cs, Operand a, Operand b) {
   Instruction& dst = at(core, b.ptr);
-  const int32_t aa = numberA(at(core, a.ptr));
-  if constexpr (MOD == MOD_A) setA(dst, Op::apply(numberA(dst), aa, cs));
-  if constexpr (MOD == MOD_B) setB(dst, Op::apply(b.latched, a.latched, cs));
-  if constexpr (MOD == MOD_AB) setB(dst, Op::apply(b.latched, aa, cs));
-  if constexpr (MOD == MOD_BA) setA(dst, Op::apply(numberA(dst), a.latched, cs));
+  if constexpr (MOD == MOD_A) setA(dst, Op::apply(b.a, a.a, cs));
+  if constexpr (MOD == MOD_B) setB(dst, Op::apply(b.b, a.b, cs));
+  if constexpr (MOD == MOD_AB) setB(dst, Op::apply(b.b, a.a, cs));
+  if constexpr (MOD == MOD_BA) setA(dst, Op::apply(b.a, a.b, cs));
   if constexpr (MOD == MOD_F || MOD == MOD_I)
-    setNumbers(dst, Op::apply(numberA(dst), aa, cs), Op::apply(b.latched, a.latched, cs));
+    setNumbers(dst, Op::apply(b.a, a.a, cs), Op::apply(b.b, a.b, cs));
   if constexpr (MOD == MOD_X)
-    setNumbers(dst, Op::apply(numberA(dst), a.latched, cs), Op::apply(b.latched, aa, cs));
+    setNumbers(dst, Op::apply(b.a, a.b, cs), Op::apply(b.b, a.a, cs));
   return {OUTCOME_NEXT, 0};
 }
 
@@ -188,64 +210,71 @@ KORVO_INLINE Effect arith(Instruction* core, int32_t cs, Operand a, Operand b) {
 template <class Op, int MOD>
 KORVO_INLINE Effect divide(Instruction* core, int32_t cs, Operand a, Operand b) {
   Instruction& dst = at(core, b.ptr);
-  const int32_t aa = numberA(at(core, a.ptr));
-  const int32_t ab = a.latched;
+  const int32_t aa = a.a;
+  const int32_t ab = a.b;
   bool zero = false;
   if constexpr (MOD == MOD_A) {
-    if (aa == 0) zero = true; else setA(dst, Op::apply(numberA(dst), aa, cs));
+    if (aa == 0) zero = true; else setA(dst, Op::apply(b.a, aa, cs));
   } else if constexpr (MOD == MOD_B) {
-    if (ab == 0) zero = true; else setB(dst, Op::apply(b.latched, ab, cs));
+    if (ab == 0) zero = true; else setB(dst, Op::apply(b.b, ab, cs));
   } else if constexpr (MOD == MOD_AB) {
-    if (aa == 0) zero = true; else setB(dst, Op::apply(b.latched, aa, cs));
+    if (aa == 0) zero = true; else setB(dst, Op::apply(b.b, aa, cs));
   } else if constexpr (MOD == MOD_BA) {
-    if (ab == 0) zero = true; else setA(dst, Op::apply(numberA(dst), ab, cs));
+    if (ab == 0) zero = true; else setA(dst, Op::apply(b.a, ab, cs));
   } else {
     // F and I divide A by A and B by B; X crosses them. A.a is the number
     // from before either half, also when both operands are the same cell.
+    // A half with a zero divisor leaves the number the core holds now.
     constexpr bool crossed = MOD == MOD_X;
     const int32_t forA = crossed ? ab : aa, forB = crossed ? aa : ab;
     int32_t newA = numberA(dst), newB = numberB(dst);
-    if (forA == 0) zero = true; else newA = Op::apply(newA, forA, cs);
-    if (forB == 0) zero = true; else newB = Op::apply(b.latched, forB, cs);
+    if (forA == 0) zero = true; else newA = Op::apply(b.a, forA, cs);
+    if (forB == 0) zero = true; else newB = Op::apply(b.b, forB, cs);
     setNumbers(dst, newA, newB);
   }
   return {zero ? OUTCOME_DIE : OUTCOME_NEXT, 0};
 }
 
 template <bool ZERO, int MOD>
-KORVO_INLINE Effect jumpIf(const Instruction* core, Operand a, Operand b) {
-  const int32_t ba = numberA(at(core, b.ptr));
+KORVO_INLINE Effect jumpIf(Operand a, Operand b) {
   bool isZero;
-  if constexpr (MOD == MOD_A || MOD == MOD_BA) isZero = ba == 0;
-  else if constexpr (MOD == MOD_B || MOD == MOD_AB) isZero = b.latched == 0;
-  else isZero = ba == 0 && b.latched == 0;  // JMN.F jumps unless both are 0
+  if constexpr (MOD == MOD_A || MOD == MOD_BA) isZero = b.a == 0;
+  else if constexpr (MOD == MOD_B || MOD == MOD_AB) isZero = b.b == 0;
+  else isZero = b.a == 0 && b.b == 0;  // JMN.F jumps unless both are 0
   return {isZero == ZERO ? OUTCOME_JUMP : OUTCOME_NEXT, a.ptr};
 }
 
+// The numbers written come from the core as it is now; the jump is decided
+// on the latched ones. "The latched A-number minus 1 is not 0" is "it is not
+// 1" in every core but the one-cell core, where 0 minus 1 is 0 again and
+// DJN.A has always fallen through.
 template <int MOD>
 KORVO_INLINE Effect decrementJump(Instruction* core, int32_t cs, Operand a, Operand b) {
   Instruction& dst = at(core, b.ptr);
   bool jump;
   if constexpr (MOD == MOD_A || MOD == MOD_BA) {
-    const int32_t newA = decrement(numberA(dst), cs);
-    setA(dst, newA);
-    jump = newA != 0;
+    setA(dst, decrement(numberA(dst), cs));
+    jump = decrement(b.a, cs) != 0;
   } else if constexpr (MOD == MOD_B || MOD == MOD_AB) {
     setB(dst, decrement(numberB(dst), cs));
-    jump = b.latched != 1;
+    jump = b.b != 1;
   } else {
-    const int32_t newA = decrement(numberA(dst), cs);
-    setNumbers(dst, newA, decrement(numberB(dst), cs));
-    jump = newA != 0 || b.latched != 1;
+    setNumbers(dst, decrement(numberA(dst), cs), decrement(numberB(dst), cs));
+    jump = decrement(b.a, cs) != 0 || b.b != 1;
   }
   return {jump ? OUTCOME_JUMP : OUTCOME_NEXT, a.ptr};
 }
 
-template <bool EQUAL, int MOD>
+// CMP and SEQ skip when the condition holds, SNE when it fails, SLT when its
+// less-than condition holds.
+enum Comparison { COMPARE_EQUAL, COMPARE_UNEQUAL, COMPARE_LESS };
+
+template <int KIND, int MOD>
 KORVO_INLINE Effect compare(const Instruction* core, Operand a, Operand b) {
   const Instruction& x = at(core, a.ptr);
   const Instruction& y = at(core, b.ptr);
-  const int32_t aa = numberA(x), ab = a.latched, ba = numberA(y), bb = b.latched;
+  const int32_t aa = a.a, ab = a.b, ba = b.a, bb = b.b;
+  constexpr bool EQUAL = KIND != COMPARE_LESS;
   auto test = [](int32_t l, int32_t r) { return EQUAL ? l == r : l < r; };
   bool holds;
   if constexpr (MOD == MOD_A) holds = test(aa, ba);
@@ -256,36 +285,70 @@ KORVO_INLINE Effect compare(const Instruction* core, Operand a, Operand b) {
   else if constexpr (MOD == MOD_I && EQUAL)  // opcode, modifier and modes; not the flags
     holds = ((codeWord(x) ^ codeWord(y)) & ~FLAGS_IN_WORD) == 0 && aa == ba && ab == bb;
   else holds = test(aa, ba) && test(ab, bb);
-  return {holds ? OUTCOME_SKIP : OUTCOME_NEXT, 0};
+  return {holds != (KIND == COMPARE_UNEQUAL) ? OUTCOME_SKIP : OUTCOME_NEXT, 0};
+}
+
+// P-space of the executing warrior: cell 0 is its own last result, the rest
+// belong to its group (see Warrior::pspace). An index is a core number and
+// wraps into the P-space size.
+KORVO_INLINE int32_t pspaceCell(int32_t index, int32_t size) { return int32_t(uint32_t(index) % uint32_t(size)); }
+
+template <int MOD>
+KORVO_INLINE Effect loadP(Instruction* core, int32_t ps, Warrior& w, Operand a, Operand b) {
+  // Where MOV of the same modifier reads its source, LDP reads the index.
+  const int32_t i = pspaceCell(MOD == MOD_A || MOD == MOD_AB ? a.a : a.b, ps);
+  const int32_t value = i == 0 ? w.lastResult : w.pspace != nullptr ? w.pspace[i] : 0;
+  Instruction& dst = at(core, b.ptr);
+  if constexpr (MOD == MOD_A || MOD == MOD_BA) setA(dst, value);
+  else setB(dst, value);
+  return {OUTCOME_NEXT, 0};
+}
+
+template <int MOD>
+KORVO_INLINE Effect storeP(int32_t ps, Warrior& w, Operand a, Operand b) {
+  // STP stores what MOV would copy, at the index MOV would overwrite.
+  const int32_t value = MOD == MOD_A || MOD == MOD_AB ? a.a : a.b;
+  const int32_t i = pspaceCell(MOD == MOD_A || MOD == MOD_BA ? b.a : b.b, ps);
+  if (i != 0 && w.pspace != nullptr) w.pspace[i] = value;
+  return {OUTCOME_NEXT, 0};
 }
 
 template <int OP, int MOD>
-KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Operand a, Operand b, int32_t moveable) {
+KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Operand a, Operand b, int32_t moveable, Warrior& w,
+                            int32_t pspaceSize) {
   if constexpr (OP == OP_MOV) return move<MOD>(core, a, b, moveable);
   else if constexpr (OP == OP_ADD) return arith<Add, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_SUB) return arith<Sub, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_MUL) return arith<Mul, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_DIV) return divide<Div, MOD>(core, cs, a, b);
   else if constexpr (OP == OP_MOD) return divide<Mod, MOD>(core, cs, a, b);
-  else if constexpr (OP == OP_JMZ) return jumpIf<true, MOD>(core, a, b);
-  else if constexpr (OP == OP_JMN) return jumpIf<false, MOD>(core, a, b);
+  else if constexpr (OP == OP_JMZ) return jumpIf<true, MOD>(a, b);
+  else if constexpr (OP == OP_JMN) return jumpIf<false, MOD>(a, b);
   else if constexpr (OP == OP_DJN) return decrementJump<MOD>(core, cs, a, b);
-  else if constexpr (OP == OP_CMP) return compare<true, MOD>(core, a, b);
-  else if constexpr (OP == OP_SLT) return compare<false, MOD>(core, a, b);
+  else if constexpr (OP == OP_CMP || OP == OP_SEQ) return compare<COMPARE_EQUAL, MOD>(core, a, b);
+  else if constexpr (OP == OP_SNE) return compare<COMPARE_UNEQUAL, MOD>(core, a, b);
+  else if constexpr (OP == OP_SLT) return compare<COMPARE_LESS, MOD>(core, a, b);
   else if constexpr (OP == OP_SPL) return {OUTCOME_SPLIT, a.ptr};
   else if constexpr (OP == OP_DAT) return {OUTCOME_DIE, 0};
-  else return {OUTCOME_JUMP, a.ptr};
+  else if constexpr (OP == OP_NOP) return {OUTCOME_NEXT, 0};
+  else if constexpr (OP == OP_LDP) return loadP<MOD>(core, pspaceSize, w, a, b);
+  else if constexpr (OP == OP_STP) return storeP<MOD>(pspaceSize, w, a, b);
+  else {
+    static_assert(OP == OP_JMP);
+    return {OUTCOME_JUMP, a.ptr};
+  }
 }
 
 // Evaluates both operands (A completely first) and performs the opcode.
 template <int OP, int MOD, int AM, int BM>
-KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc, int32_t moveable) {
-  // Both fields are fetched before any side effect: a '<' in the A operand
-  // that hits this very cell must not change the B operand's field.
+KORVO_INLINE Effect compute(Instruction* core, int32_t cs, int32_t pc, int32_t moveable, Warrior& w,
+                            int32_t pspaceSize) {
+  // Both fields are fetched before any side effect: a '<' or '{' in the A
+  // operand that hits this very cell must not change the B operand's field.
   const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
-  const Operand a = evaluate<AM>(core, cs, pc, av, bv);
-  const Operand b = evaluate<BM>(core, cs, pc, bv, bv);
-  return perform<OP, MOD>(core, cs, a, b, moveable);
+  const Operand a = evaluate<AM>(core, cs, pc, av, av, bv);
+  const Operand b = evaluate<BM>(core, cs, pc, bv, av, bv);
+  return perform<OP, MOD>(core, cs, a, b, moveable, w, pspaceSize);
 }
 
 // Leaves the one address an outcome queues to the caller, who has the queue
@@ -313,9 +376,19 @@ KORVO_INLINE Step deliver(const Engine& engine, Warrior& w, int32_t pc, int32_t 
   }
 }
 
-// SPL, DAT and JMP ignore the modifier, so their seven variants share one body.
+// SPL, DAT, JMP and NOP ignore the modifier, so their seven variants share
+// one body; LDP and STP read F, X and I as B.
 constexpr int bodyModifier(int op, int mod) {
-  return op == OP_SPL || op == OP_DAT || op == OP_JMP ? int(MOD_A) : mod;
+  if (op == OP_SPL || op == OP_DAT || op == OP_JMP || op == OP_NOP) return MOD_A;
+  if ((op == OP_LDP || op == OP_STP) && (mod == MOD_F || mod == MOD_X || mod == MOD_I)) return MOD_B;
+  return mod;
+}
+// SEQ is CMP under another name: one body serves both.
+constexpr int bodyOpcode(int op) { return op == OP_SEQ ? int(OP_CMP) : op; }
+// The codes that take a cell: modifiers 0..6 of MOV .. JMP and SEQ .. STP.
+constexpr bool executable(int code) {
+  const int op = code / 8, mod = code % 8;
+  return mod != 7 && (op <= OP_JMP || (op >= OP_SEQ && op <= OP_STP));
 }
 
 }  // namespace korvo::sim::semantics

@@ -72,8 +72,43 @@ void allocateBuffers(SimState& simState, const Settings& options) {
 namespace {
 
 bool validCell(const Instruction& c) {
-  return c.opcode <= 110 && c.opcode % 8 != 7 && c.aMode <= MODE_POSTINCREMENT &&
-         c.bMode <= MODE_POSTINCREMENT;
+  return semantics::executable(c.opcode) && c.aMode <= MODE_A_POSTINCREMENT &&
+         c.bMode <= MODE_A_POSTINCREMENT;
+}
+
+// P-space for the whole simulation, kept from round to round and readable
+// after it until the next simulation starts. Without a warrior that holds LDP
+// or STP nobody can reach it, unless the debugger writes such a cell, so it is
+// taken only when one does or the debugger may run.
+void preparePspace(SimState& simState, const Settings& options) {
+  const int count = options.WARRIORS;
+  for (int i = 0; i < count; ++i) {
+    simState.warriors[i].pspace = nullptr;
+    simState.warriors[i].lastResult = options.CORESIZE - 1;
+  }
+  std::vector<int32_t>().swap(simState.pspaceCells);
+  if (!options.extensionOn()) return;
+  if (!roundsShareState(simState.warriors.data(), count) && simState.debugMode == 0) return;
+  // Warriors with equal PIN values share one block; the others get one each.
+  int blockOf[WARRIOR_LIMIT];
+  int blocks = 0;
+  for (int i = 0; i < count; ++i) {
+    const Warrior& w = simState.warriors[i];
+    blockOf[i] = -1;
+    for (int j = 0; j < i && w.pin; ++j)
+      if (simState.warriors[j].pin == w.pin) blockOf[i] = blockOf[j];
+    if (blockOf[i] < 0) blockOf[i] = blocks++;
+  }
+  const size_t size = size_t(options.PSPACESIZE > 0 ? options.PSPACESIZE : 1);
+  try {
+    simState.pspaceCells.assign(size_t(blocks) * size, 0);
+  } catch (const std::bad_alloc&) {
+    outOfMemory();
+  } catch (const std::length_error&) {
+    outOfMemory();
+  }
+  int32_t* cells = simState.pspaceCells.data();
+  for (int i = 0; i < count; ++i) simState.warriors[i].pspace = cells + size_t(blockOf[i]) * size;
 }
 
 // MOV.I only copies cells that exist, so a round that starts with valid cells
@@ -379,6 +414,8 @@ void playRound(SimState& simState, const Settings& options, int first, int64_t b
         ++ws[i].score[alive - 1];
         simState.roundCounter[i] = int8_t(alive - 1);
       }
+  if (!simState.pspaceCells.empty())
+    for (int i = 0; i < count; ++i) ws[i].lastResult = ws[i].processCount == 0 ? 0 : alive;
   if (simState.debugMode == 1) {
     char notice[400];
     if (alive == 1 && count != 1) {
@@ -411,6 +448,17 @@ bool placementPossible(const SimState& simState, const Settings& options) {
 
 }  // namespace
 
+bool roundsShareState(const Warrior* warriors, int count) {
+  for (int i = 0; i < count; ++i) {
+    const Warrior& w = warriors[i];
+    for (int32_t j = 0; j < w.codeLength && j < int32_t(w.instructions.size()); ++j) {
+      const int op = w.instructions[size_t(j)].opcode / 8;
+      if (op == OP_LDP || op == OP_STP) return true;
+    }
+  }
+  return false;
+}
+
 int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) {
   if (!placementPossible(simState, options)) {
     std::fputs(msg::sim::cannotPlace, io::err());
@@ -430,6 +478,11 @@ int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) 
   simState.debugMode = options.enterDebugger ? 2 : 0;
   if (simState.debugMode == 0) simState.moveable = 1;
   codeValid = loadedCodeValid(simState, options);
+  try {
+    preparePspace(simState, options);
+  } catch (const base::Abort& end) {
+    return end.status;
+  }
   return base::STATUS_OK;
 }
 
@@ -464,14 +517,7 @@ int simulate(SimState& simState, const Settings& options) {
 }
 
 bool roundsShareState(const SimState& simState, const Settings& options) {
-  for (int i = 0; i < options.WARRIORS; ++i) {
-    const Warrior& w = simState.warriors[i];
-    for (int32_t j = 0; j < w.codeLength; ++j) {
-      const int op = w.instructions[j].opcode / 8;
-      if (op == OP_LDP || op == OP_STP) return true;
-    }
-  }
-  return false;
+  return roundsShareState(simState.warriors.data(), options.WARRIORS);
 }
 
 }  // namespace korvo::sim

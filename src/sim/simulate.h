@@ -35,6 +35,10 @@ struct SimState {  // one battle
   // Kept after simulate for the next one with the same sizes (a library
   // Match plays thousands of short battles); else released at its end.
   bool keepBuffers = false;
+  // The P-spaces of all groups, PSPACESIZE cells each; empty unless a warrior
+  // can use them (see roundsShareState). Kept after simulate, until the next
+  // one starts, so the cells stay readable; Warrior::pspace points in here.
+  std::vector<int32_t> pspaceCells;
   Warrior* currentWarrior = nullptr;
   Warrior* previousWarrior = nullptr;  // the one before currentWarrior in the circle
   int32_t currentPc = 0;
@@ -75,6 +79,8 @@ int simulate(SimState& simState, const Settings& options);
 // code: with the extended dialect, a loaded LDP or STP cell reads or writes
 // the numbers kept from round to round. Such rounds are played in order.
 bool roundsShareState(const SimState& simState, const Settings& options);
+// The same for the first count warriors of an array.
+bool roundsShareState(const Warrior* warriors, int count);
 
 // The pieces simulate is made of, for the match that plays rounds on several
 // battles. prepareRounds checks the room for placing, allocates the core and

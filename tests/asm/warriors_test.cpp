@@ -10,8 +10,11 @@
 #include <map>
 #include <sstream>
 
+#include <cstring>
+
 #include "../shared_warriors.h"
 #include "asm_fixture.h"
+#include "sim/listing.h"
 
 using namespace korvo;
 using namespace korvo::assembler::testing;
@@ -89,10 +92,20 @@ TEST_F(RealWarriors, DialectWarriorsBattleThroughTheProgram) {
 }
 
 TEST_F(AsmTest, ExamplesAssembleSilently) {
+  // examples/extended holds the extended dialect's, which assemble with -x only.
+  std::vector<fs::path> files = redFiles(fs::path(KORVO_SOURCE_DIR) / "examples");
+  const std::vector<fs::path> extended = redFiles(fs::path(KORVO_SOURCE_DIR) / "examples" / "extended");
+  files.insert(files.end(), extended.begin(), extended.end());
   int seen = 0;
-  for (const fs::path& file : redFiles(fs::path(KORVO_SOURCE_DIR) / "examples")) {
+  for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     resetAll();
+    if (file.parent_path().filename() == "extended") {
+      EXPECT_EQ(assembleNamed(file.string()).status, 3) << "assembles without -x";
+      resetAll();
+      options.extendedDialect = 1;
+      options.PSPACESIZE = 500;
+    }
     Result r = assembleNamed(file.string());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -101,7 +114,7 @@ TEST_F(AsmTest, ExamplesAssembleSilently) {
     EXPECT_NE(r.warrior->author, "Anonymous");
     ++seen;
   }
-  EXPECT_GE(seen, 4);
+  EXPECT_GE(seen, 5);
 }
 
 TEST_F(RealWarriors, OutsideTheDialectEndsWithStatus3) {
@@ -112,6 +125,64 @@ TEST_F(RealWarriors, OutsideTheDialectEndsWithStatus3) {
     const std::string err = aborted([&] { status = assembleFile(file.c_str(), 0); }).second;
     EXPECT_EQ(status, 3);
     EXPECT_NE(err.find("Error"), std::string::npos);
+  }
+}
+
+TEST_F(RealWarriors, OutsideTheDialectAssemblesUnderTheExtensionAndListsBack) {
+  int assembled = 0;
+  for (const fs::path& file : redFiles(warriorsDir / "outside-dialect")) {
+    SCOPED_TRACE(file.filename().string());
+    resetAll();
+    options.extendedDialect = 1;
+    options.PSPACESIZE = 500;
+    Result r = assembleNamed(file.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("Error"), std::string::npos) << r.err;
+    ASSERT_GT(r.warrior->codeLength, 0);
+    ASSERT_EQ(int(r.warrior->instructions.size()), r.warrior->codeLength);
+    assembled += r.status == 0;
+    // Every listed cell, read back as a debugger edit, is the cell again.
+    std::vector<sim::Instruction> core(size_t(options.CORESIZE), sim::fillInstruction);
+    for (const sim::Instruction& cell : r.warrior->instructions) {
+      char text[sim::TEXT_BUFFER];
+      sim::instructionText(cell, text, true, options);
+      SCOPED_TRACE(text);
+      std::string edit(text);
+      edit.resize(600);
+      ::testing::internal::CaptureStderr();
+      const int written = assembleText(edit.data(), core.data(), 0);
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(written, 1) << err;
+      sim::Instruction back = core[0];
+      back.flags = cell.flags;
+      EXPECT_EQ(cellText(back), cellText(cell));
+    }
+  }
+  EXPECT_EQ(assembled, int(redFiles(warriorsDir / "outside-dialect").size()));
+}
+
+// Pairs among the extended dialect's warriors, and each against a base one,
+// over 100 rounds: enough for the P-space players to switch strategies.
+TEST_F(RealWarriors, OutsideTheDialectBattlesUnderTheExtension) {
+  const std::vector<fs::path> extended = redFiles(warriorsDir / "outside-dialect");
+  const std::vector<fs::path> base = redFiles(warriorsDir / "hill88");
+  ASSERT_FALSE(extended.empty());
+  ASSERT_FALSE(base.empty());
+  for (size_t i = 0; i < extended.size(); ++i) {
+    for (const fs::path& other : {extended[(i + 1) % extended.size()], base[(i * 7) % base.size()]}) {
+      SCOPED_TRACE(extended[i].filename().string() + " against " + other.filename().string());
+      const std::string command = std::string("'") + KORVO_BINARY + "' -x -b -r 100 '" + extended[i].string() +
+                                  "' '" + other.string() + "' 2>/dev/null </dev/null";
+      std::FILE* run = popen(command.c_str(), "r");
+      ASSERT_NE(run, nullptr);
+      char line[512];
+      std::string last;
+      while (std::fgets(line, sizeof line, run)) last = line;
+      EXPECT_EQ(pclose(run), 0);
+      int wins = -1, losses = -1, ties = -1;
+      ASSERT_EQ(std::sscanf(last.c_str(), "Results: %d %d %d", &wins, &losses, &ties), 3) << last;
+      EXPECT_EQ(wins + losses + ties, 100) << last;
+    }
   }
 }
 

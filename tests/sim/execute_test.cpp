@@ -144,6 +144,40 @@ TEST_F(Semantics, OpcodesModifiersAndModes) {
       {"B sees the A operand's side effect", {{0, "MOV.AB <1, @1"}, {1, "DAT.F #0, #3"}, {3, "DAT.F #4, #0"}}, {{1, "DAT.F #0, #2"}, {3, "DAT.F #4, #4"}}, OUTCOME_NEXT, {1}},
       {"@ adds the pointer's B-number", {{0, "MOV.A $1, @2"}, {1, "DAT.F #6, #0"}, {2, "DAT.F #0, #2"}}, {{4, "DAT.F $6, $0"}}, OUTCOME_NEXT, {1}},
       {"immediate B operand is the cell itself", {{0, "MOV.AB #6, #0"}}, {{0, "MOV.AB #6, #6"}}, OUTCOME_NEXT, {1}},
+      // The A-field modes: '*' follows the pointer's A-number, '{' decrements it
+      // first, '}' increments it after the latch.
+      {"* follows the A-number", {{0, "MOV.I *1, $4"}, {1, "DAT.F $2, $0"}, {3, "DAT.F #7, #9"}}, {{4, "DAT.F #7, #9"}}, OUTCOME_NEXT, {1}},
+      {"{ and } on A and B", {{0, "MOV.AB {1, }2"}, {1, "DAT.F $3, $0"}, {2, "DAT.F $5, $0"}, {3, "DAT.F #11, #22"}},
+       {{1, "DAT.F $2, $0"}, {2, "DAT.F $6, $0"}, {7, "DAT.F $0, $11"}}, OUTCOME_NEXT, {1}},
+      {"} latches before the increment, which the write then covers", {{0, "ADD.A #4, }1"}, {1, "DAT.F $0, $9"}}, {{1, "DAT.F $4, $9"}}, OUTCOME_NEXT, {1}},
+      {"{ on an A-number of 0 stores CS-1", {{0, "MOV.AB #9, {1"}, {1, "DAT.F $0, $0"}}, {{1, "DAT.F $-1, $0"}, {0, "MOV.AB #9, {9"}}, OUTCOME_NEXT, {1}},
+      {"} on an A-number of CS-1 stores 0", {{0, "MOV.AB #9, }1"}, {1, "DAT.F $-1, $0"}}, {{1, "DAT.F $0, $0"}, {0, "MOV.AB #9, }9"}}, OUTCOME_NEXT, {1}},
+      {"{0 in A changes this cell; an immediate B latches the fetched fields", {{0, "SNE.A {0, #0"}},
+       {{0, "SNE.A {-1, #0"}}, OUTCOME_NEXT, {1}},
+      {"B sees A's '}'", {{0, "MOV.AB }1, *1"}, {1, "DAT.F $0, $5"}, {2, "DAT.F $0, $9"}}, {{1, "DAT.F $1, $5"}, {2, "DAT.F $0, $0"}}, OUTCOME_NEXT, {1}},
+      {"JMP through '*'", {{0, "JMP.B *2, $0"}, {2, "DAT.F $-7, $3"}}, {}, OUTCOME_JUMP, {-5}},
+      {"DAT runs '{' and '}'", {{0, "DAT.F {1, }2"}, {1, "DAT.F $3, $0"}, {2, "DAT.F $4, $0"}}, {{1, "DAT.F $2, $0"}, {2, "DAT.F $5, $0"}}, OUTCOME_DIE, {}},
+      // The latched A-numbers decide where the core has moved on.
+      {"DJN.A decides on the latched A-number", {{0, "DJN.A $3, }1"}, {1, "DAT.F $0, $0"}}, {{1, "DAT.F $0, $0"}}, OUTCOME_JUMP, {3}},
+      {"DJN.F on the latched numbers", {{0, "DJN.F $3, }1"}, {1, "DAT.F $0, $1"}}, {{1, "DAT.F $0, $0"}}, OUTCOME_JUMP, {3}},
+      {"MOV.I copies the latched A-number", {{0, "MOV.I }1, $2"}, {1, "DAT.F $0, $5"}}, {{1, "DAT.F $1, $5"}, {2, "DAT.F $0, $5"}}, OUTCOME_NEXT, {1}},
+      {"JMZ.A tests the latched A-number", {{0, "JMZ.A $3, }1"}, {1, "DAT.F $0, $0"}}, {{1, "DAT.F $1, $0"}}, OUTCOME_JUMP, {3}},
+      {"DIV.F by 0 keeps the incremented number", {{0, "DIV.F #0, }1"}, {1, "DAT.F $0, $0"}}, {{1, "DAT.F $1, $0"}}, OUTCOME_DIE, {}},
+      // SEQ is CMP; SNE skips when CMP's condition fails.
+      {"SEQ.I equal", {{0, "SEQ.I $1, $2"}, {1, "SPL.B *1, {2"}, {2, "SPL.B *1, {2 T"}}, {}, OUTCOME_SKIP, {2}},
+      {"SEQ.I sees A-field modes", {{0, "SEQ.I $1, $2"}, {1, "SPL.B *1, {2"}, {2, "SPL.B @1, {2"}}, {}, OUTCOME_NEXT, {1}},
+      {"SEQ.AB", {{0, "SEQ.AB #5, $1"}, {1, "DAT.F $0, $5"}}, {}, OUTCOME_SKIP, {2}},
+      {"SNE.I differing only in a trace mark", {{0, "SNE.I $2, $3"}, {2, "DAT.F #1, #2"}, {3, "DAT.F #1, #2 T"}}, {}, OUTCOME_NEXT, {1}},
+      {"SNE.I with a differing number", {{0, "SNE.I $2, $3"}, {2, "DAT.F #1, #2"}, {3, "DAT.F #1, #3"}}, {}, OUTCOME_SKIP, {2}},
+      {"SNE.I with a differing modifier", {{0, "SNE.I $2, $3"}, {2, "DAT.F #1, #2"}, {3, "DAT.X #1, #2"}}, {}, OUTCOME_SKIP, {2}},
+      {"SNE.F with one differing field", {{0, "SNE.F $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #1, #3"}}, {}, OUTCOME_SKIP, {2}},
+      {"SNE.F equal", {{0, "SNE.F $1, $2"}, {1, "DAT.F #1, #2"}, {2, "JMP.B $1, $2"}}, {}, OUTCOME_NEXT, {1}},
+      {"SNE.X", {{0, "SNE.X $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #2, #1"}}, {}, OUTCOME_NEXT, {1}},
+      {"SNE.A", {{0, "SNE.A $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #3, #2"}}, {}, OUTCOME_SKIP, {2}},
+      {"SNE.B", {{0, "SNE.B $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #3, #2"}}, {}, OUTCOME_NEXT, {1}},
+      {"SNE.AB", {{0, "SNE.AB $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #3, #1"}}, {}, OUTCOME_NEXT, {1}},
+      {"SNE.BA", {{0, "SNE.BA $1, $2"}, {1, "DAT.F #1, #2"}, {2, "DAT.F #3, #1"}}, {}, OUTCOME_SKIP, {2}},
+      {"NOP does only its operands' side effects", {{0, "NOP.X >1, }2"}, {1, "DAT.F $0, $0"}, {2, "DAT.F $0, $0"}}, {{1, "DAT.F $0, $1"}, {2, "DAT.F $1, $0"}}, OUTCOME_NEXT, {1}},
   };
   for (const SemanticsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,9 +207,59 @@ TEST_F(Semantics, OpcodesModifiersAndModes) {
   }
 }
 
+// LDP and STP against a P-space of 500 cells; cell 0 is the last result (here 1).
+TEST_F(Semantics, PspaceLoadsAndStores) {
+  struct Case {
+    const char* what;
+    std::vector<Placed> before, after;
+    int32_t pspaceSize;
+    std::vector<std::pair<int32_t, int32_t>> cellsBefore, cellsAfter;  // index, value
+  };
+  const Case cases[] = {
+      {"LDP.A", {{0, "LDP.A $1, $2"}, {1, "DAT.F $3, $0"}}, {{2, "DAT.F $42, $0"}}, 500, {{3, 42}}, {}},
+      {"LDP.AB reduces the index", {{0, "LDP.AB #1003, $1"}}, {{1, "DAT.F $0, $42"}}, 500, {{3, 42}}, {}},
+      {"LDP.B", {{0, "LDP.B $1, $1"}, {1, "DAT.F $0, $7"}}, {{1, "DAT.F $0, $9"}}, 500, {{7, 9}}, {}},
+      {"LDP.BA", {{0, "LDP.BA $1, $1"}, {1, "DAT.F $0, $7"}}, {{1, "DAT.F $9, $7"}}, 500, {{7, 9}}, {}},
+      {"LDP.F reads as B", {{0, "LDP.F $1, $1"}, {1, "DAT.F $7, $8"}}, {{1, "DAT.F $7, $9"}}, 500, {{8, 9}}, {}},
+      {"LDP.I reads as B", {{0, "LDP.I #4, #8"}}, {{0, "LDP.I #4, #9"}}, 500, {{8, 9}}, {}},
+      {"LDP of cell 0 reads the last result", {{0, "LDP.AB #0, $1"}}, {{1, "DAT.F $0, $1"}}, 500, {{0, 77}}, {}},
+      {"LDP of cell 500 is cell 0", {{0, "LDP.AB #500, $1"}}, {{1, "DAT.F $0, $1"}}, 500, {}, {}},
+      {"one cell: every index is cell 0", {{0, "LDP.AB #3, $1"}}, {{1, "DAT.F $0, $1"}}, 1, {}, {}},
+      {"STP.AB", {{0, "STP.AB #9, $1"}, {1, "DAT.F $0, $503"}}, {}, 500, {}, {{3, 9}}},
+      {"STP.B with an immediate B", {{0, "STP.B $1, #1"}, {1, "DAT.F $0, $77"}}, {}, 500, {}, {{1, 77}}},
+      {"STP.A", {{0, "STP.A $1, $2"}, {1, "DAT.F $5, $6"}, {2, "DAT.F $7, $8"}}, {}, 500, {}, {{7, 5}}},
+      {"STP.BA", {{0, "STP.BA $1, $2"}, {1, "DAT.F $5, $6"}, {2, "DAT.F $7, $8"}}, {}, 500, {}, {{7, 6}}},
+      {"STP.X writes as B", {{0, "STP.X $1, $2"}, {1, "DAT.F $5, $6"}, {2, "DAT.F $7, $8"}}, {}, 500, {}, {{8, 6}}},
+      {"STP to cell 0 writes nothing", {{0, "STP.AB #9, #0"}}, {}, 500, {}, {}},
+      {"STP with one cell writes nothing", {{0, "STP.AB #9, #4"}}, {}, 1, {}, {}},
+      {"STP through '}' on the index cell", {{0, "STP.AB #9, }1"}, {1, "DAT.F $0, $4"}}, {{1, "DAT.F $1, $4"}}, 500, {}, {{4, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    options.PSPACESIZE = c.pspaceSize;
+    simState.core.assign(options.CORESIZE, fillInstruction);
+    for (const Placed& p : c.before) simState.core[at(4000, p.offset)] = cell(p.text);
+    std::vector<Instruction> expected = simState.core;
+    for (const Placed& p : c.after) expected[at(4000, p.offset)] = cell(p.text);
+    std::vector<int32_t> cells(size_t(c.pspaceSize), 0);
+    for (const auto& [index, value] : c.cellsBefore) cells[size_t(index)] = value;
+    std::vector<int32_t> expectedCells = cells;
+    for (const auto& [index, value] : c.cellsAfter) expectedCells[size_t(index)] = value;
+    Warrior w;
+    w.processCount = 1;
+    w.pspace = cells.data();
+    w.lastResult = 1;
+    EXPECT_EQ(executeInstruction(simState, options, 4000, w), OUTCOME_NEXT);
+    EXPECT_EQ(simState.core, expected);
+    EXPECT_EQ(cells, expectedCells);
+    EXPECT_EQ(w.processCount, 1);
+  }
+}
+
 TEST_F(Semantics, UndefinedCodesAreFatalWithoutSideEffects) {
-  const uint8_t codes[][3] = {{7, 1, 1}, {103, 1, 1}, {111, 1, 1}, {112, 1, 1}, {255, 1, 1},
-                              {0, 5, 1}, {0, 1, 7}};
+  // Modifier 7, ORG and END, and everything past STP.BA's neighbour STP.I (166).
+  const uint8_t codes[][3] = {{7, 1, 1}, {103, 1, 1}, {111, 1, 1}, {112, 1, 1}, {120, 7, 7},
+                              {127, 1, 1}, {135, 1, 1}, {167, 1, 1}, {168, 5, 6}, {255, 1, 1}};
   for (const auto& code : codes) {
     SCOPED_TRACE(int(code[0]) * 100 + code[1] * 10 + code[2]);
     simState.core.assign(options.CORESIZE, fillInstruction);
@@ -206,11 +290,13 @@ TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
     m.moveable = pick(2) == 0;
     simState.moveable = m.moveable;
     m.core.resize(cs);
+    // The extended dialect's opcodes 16..20 join MOV .. JMP; every mode 0..7.
     for (Instruction& c : m.core) {
       const int kind = pick(40);
-      c.opcode = kind == 0 ? uint8_t(rng()) : uint8_t(pick(14) * 8 + pick(7));
-      c.aMode = uint8_t(kind == 1 ? pick(8) : pick(5));
-      c.bMode = uint8_t(kind == 2 ? pick(8) : pick(5));
+      const int op = pick(19);
+      c.opcode = kind == 0 ? uint8_t(rng()) : uint8_t((op < 14 ? op : op + 2) * 8 + pick(7));
+      c.aMode = uint8_t(kind == 1 ? rng() : pick(8));
+      c.bMode = uint8_t(kind == 2 ? rng() : pick(8));
       c.flags = uint8_t(pick(4) == 0 ? pick(3) : 0);
       auto value = [&] { return pick(3) == 0 ? int32_t(rng() % uint32_t(cs)) : int32_t((pick(7) - 3 + cs * 4) % cs); };
       c.aValue = value();
@@ -218,10 +304,19 @@ TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
     }
     const int32_t pc = pick(cs);
     const int32_t processes = 1 + pick(options.MAXPROCESSES);
+    // A P-space of a few cells, or of more cells than the core has numbers.
+    options.PSPACESIZE = pick(3) == 0 ? 1 : 1 + pick(2 * cs + 1);
+    std::vector<int32_t> modelCells(size_t(options.PSPACESIZE));
+    for (int32_t& n : modelCells) n = int32_t(rng() % uint32_t(cs));
+    std::vector<int32_t> engineCells = modelCells;
+    m.pspace = &modelCells;
+    m.lastResult = pick(cs);
     simState.core = m.core;
     const reference::StepResult want = reference::step(m, pc, processes);
     Warrior w;
     w.processCount = processes;
+    w.pspace = engineCells.data();
+    w.lastResult = m.lastResult;
     w.queueHead = w.queueTail = uint32_t(pick(QUEUE_SLOTS));
     const uint32_t firstSlot = w.queueTail;
     const Instruction executed = simState.core[pc];
@@ -241,6 +336,7 @@ TEST_F(Semantics, AgreesWithPlainModelOnRandomCells) {
     ASSERT_EQ(got, want.outcome);
     if (got == OUTCOME_FATAL) continue;
     ASSERT_EQ(simState.core, m.core);
+    ASSERT_EQ(engineCells, modelCells);
     std::vector<int32_t> queued;
     for (uint32_t s = firstSlot; s != w.queueTail; s = (s + 1) % QUEUE_SLOTS)
       queued.push_back(simState.queueBuffer[s]);

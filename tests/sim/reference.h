@@ -17,6 +17,10 @@ struct Machine {
   int32_t maxProcesses = 8000;
   bool moveable = true;
   std::vector<korvo::sim::Instruction> core;
+  // The executing warrior's P-space: its group's cells (cell 0 unused) and
+  // its last result, which LDP reads for cell 0. None: LDP reads 0.
+  std::vector<int32_t>* pspace = nullptr;
+  int32_t lastResult = 0;
 };
 
 struct StepResult {
@@ -27,9 +31,21 @@ struct StepResult {
 
 StepResult step(Machine& m, int32_t pc, int32_t processCount);
 
+// What a battle leaves: every warrior's score counters, per round the last
+// result each warrior's P-space cell 0 holds after it, and per warrior its
+// group's cells at the end (the P-space lists stay empty without -x).
+struct BattleResult {
+  std::vector<std::vector<int32_t>> score;
+  std::vector<std::vector<std::vector<int32_t>>> scoreAfterRound;  // [round - 1][warrior]
+  std::vector<std::vector<int32_t>> lastResults;                   // [round - 1][warrior]
+  std::vector<std::vector<int32_t>> pspaces;
+};
+
 // Plays options.ROUNDS rounds of simState.warriors[0..WARRIORS-1] with the
-// engine's own placement (seedPositions, placeWarriors) and returns every
-// warrior's score counters. The debugger is never entered.
-std::vector<std::vector<int32_t>> battle(korvo::sim::SimState& simState, const korvo::base::Settings& options);
+// engine's own placement (seedPositions, placeWarriors). The debugger is
+// never entered.
+BattleResult play(korvo::sim::SimState& simState, const korvo::base::Settings& options);
+std::vector<std::vector<int32_t>> battle(korvo::sim::SimState& simState,
+                                         const korvo::base::Settings& options);  // play().score
 
 }  // namespace reference
