@@ -322,7 +322,7 @@ void impFloor(benchmark::State& state) {
   int64_t executed = 0, floorTurns = 0;
   double seconds = 0, floorSeconds = 0;
   for (auto _ : state) {
-    const std::unique_ptr<Game> game = setUp({imp, imp}, rounds);
+    const std::unique_ptr<Game> game = setUp({imp, imp}, rounds, false);
     korvo::base::Settings& options = game->options;
     options.fixedSeries = 0;
     options.fixedPosition = options.CORESIZE / 2;
