@@ -18,7 +18,8 @@ struct Battle {
   int64_t timeSeed;
 };
 
-// Papers, stones, imps, vampires and scanners, two and three at a time.
+// Papers, stones, imps, vampires and scanners, two and three at a time; then
+// two of the extended dialect, one of them switching on what P-space remembers.
 std::vector<Battle> battles() {
   return {
       {{"-r", "3", hill + "coke.red", hill + "blanket.red"}, 5},
@@ -28,6 +29,8 @@ std::vector<Battle> battles() {
       {{"-r", "3", hill + "acidrain.red", hill + "alien22.red", hill + "sting2.red"}, 123},
       {{"-r", "2", "-F", "4000", hill + "street.red", hill + "spwum.red"}, -1},
       {{"-r", "2", hill + "acidrain.red", hill + "bomber.red", hill + "backimp.red", hill + "coke.red"}, 3},
+      {{"-r", "3", "-x", outside + "anonpaper.red", outside + "firestorm.red"}, 41},
+      {{"-r", "3", "-x", outside + "sunset.red", outside + "blacken.red"}, 9},
   };
 }
 

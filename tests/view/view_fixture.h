@@ -22,6 +22,8 @@
 namespace view_test {
 
 inline const std::string hill = std::string(KORVO_SHARED_DIR) + "/warriors/hill88/";
+// Warriors of the extended dialect: A-field modes, and P-space carried between rounds.
+inline const std::string outside = std::string(KORVO_SHARED_DIR) + "/warriors/outside-dialect/";
 
 inline bool haveHill() { return std::filesystem::is_directory(hill); }
 
