@@ -36,6 +36,7 @@ const char* const installedFiles[] = {
     "share/korvo/korvo.mac",
     "share/korvo/imp.red",
     "share/korvo/dwarf.red",
+    "share/korvo/extended/switcher.red",
     "share/doc/korvo/README.md",
     "share/doc/korvo/tutorial.md",
 };

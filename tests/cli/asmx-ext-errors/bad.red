@@ -1,0 +1,4 @@
+;redcode-94
+        seq 1
+        nop
+        dat 0

@@ -1,0 +1,3 @@
+;redcode-94
+;assert PSPACESIZE == 500
+        dat 0

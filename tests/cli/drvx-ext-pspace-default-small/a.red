@@ -1,0 +1,3 @@
+;redcode-94
+;assert PSPACESIZE == 5
+        dat 0

@@ -1,0 +1,2 @@
+;redcode-94
+        dat 0
