@@ -7,12 +7,9 @@ namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
 inline constexpr char programName[] = "korvo";
 inline constexpr char versionLine[] = "%s %s\n";  // program, version
-// A long run at a terminal: the progress line on standard error, redrawn in
-// place and erased before the results, and the end of a run cut by Ctrl-C.
-inline constexpr char progress[] = "\r%lld of %lld rounds  %.0f rounds/s  %s left \033[K";
-inline constexpr char progressClear[] = "\r\033[K";
-inline constexpr char timeLeft[] = "%lld:%02lld:%02lld";
-inline constexpr char timeUnknown[] = "?";
+// A long run at a terminal: the progress line (msg::progress) on standard
+// error, redrawn in place and erased before the results, and the end of a run
+// cut by Ctrl-C.
 inline constexpr char interruptedAfter[] = "Interrupted after %lld of %lld rounds\n";
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
@@ -438,11 +435,7 @@ inline constexpr char tableRow[] = "%4d %7s %6s %6s %6s  ";
 inline constexpr char nameHeading[] = "name";
 inline constexpr char authorHeading[] = "author";
 inline constexpr char fileHeading[] = "file";
-// The progress line on a terminal, redrawn in place.
-inline constexpr char progress[] = "\r[%s] %lld/%lld pairs  %.0f rounds/s  %s left \033[K";
-inline constexpr char progressClear[] = "\r\033[K";
-inline constexpr char timeLeft[] = "%lld:%02lld";
-inline constexpr char timeUnknown[] = "?";
+// The progress line on a terminal (msg::progress), redrawn in place.
 // Files.
 inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,file\n";
 inline constexpr char pairsCsvHeader[] = "a,b,rounds,a_wins,b_wins,ties\n";
@@ -470,3 +463,15 @@ inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
 inline constexpr char internalError[] = "Internal error: %s\n";
 // --- end of C interface texts ---
 }  // namespace korvo::msg::capi
+
+// The one progress line of korvo and its tools, on a terminal's standard
+// error: what is done of all (rounds, pairs, battles), the rounds played per
+// second, and the time left at that rate; redrawn in place, then erased.
+namespace korvo::msg::progress {
+inline constexpr char line[] = "\r%lld/%lld %s  %.0f rounds/s  %s left \033[K";  // done, all, unit, rate, left
+inline constexpr char clear[] = "\r\033[K";
+inline constexpr char timeLeft[] = "%lld:%02lld:%02lld";  // hours, minutes, seconds
+inline constexpr char timeUnknown[] = "?";                 // before the first round ends
+inline constexpr char rounds[] = "rounds";
+inline constexpr char pairs[] = "pairs";
+}  // namespace korvo::msg::progress

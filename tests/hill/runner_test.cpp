@@ -93,10 +93,10 @@ TEST(HillProgress, LineShowsPairsRateAndTimeLeft) {
   s.roundsDone = 1000;
   s.roundsTotal = 4000;
   s.seconds = 2;
-  EXPECT_EQ(progressLine(s), "\r[#######.......................] 10/40 pairs  500 rounds/s  0:06 left \033[K");
+  EXPECT_EQ(progressLine(s), "\r10/40 pairs  500 rounds/s  0:00:06 left \033[K");
   s.seconds = 0;
   s.pairsDone = s.roundsDone = 0;
-  EXPECT_EQ(progressLine(s), "\r[..............................] 0/40 pairs  0 rounds/s  ? left \033[K");
+  EXPECT_EQ(progressLine(s), "\r0/40 pairs  0 rounds/s  ? left \033[K");
 }
 
 }  // namespace

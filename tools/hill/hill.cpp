@@ -23,6 +23,7 @@
 #include "hill/text.h"
 #include "korvo/korvo.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 
 namespace korvo::hill {
 
@@ -192,7 +193,7 @@ int playHill(const Config& config) {
   };
   const RunReport report = runPairs(todo, workers, playOne, hill.outcomes, interrupted, tick);
   std::signal(SIGINT, SIG_DFL);
-  if (drawn) std::fputs(text::progressClear, stderr);
+  if (drawn) std::fputs(msg::progress::clear, stderr);
   if (report.status != 0) return refuse(report.status, report.error);
   const int status = writeOutputs(config, hill);
   return interrupted.load() ? EXIT_INTERRUPTED : status;
