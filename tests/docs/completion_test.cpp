@@ -107,6 +107,9 @@ TEST_F(Completion, OffersEveryOptionOfTheUsageScreen) {
   const std::regex row(R"((?:^|  )(-.|--[a-z-]+) (?:[#$ ] |[A-Z/]+ ))");
   const std::regex prose(R"( (-[^ ,])(?= ))");
   for (const Case& c : cases) {
+#ifndef KORVO_HAVE_HILL
+    if (std::string(c.program) == "korvo-hill") continue;  // not built without nlohmann-json
+#endif
     ShellResult usage = runShell(dir, "'" + binary(c.program) + "' --help");
     ASSERT_EQ(usage.status, 0) << c.program;
     std::set<std::string> shown = c.unlisted;

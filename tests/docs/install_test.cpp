@@ -33,12 +33,10 @@ const std::string pythonDir = KORVO_PYTHON_DIR;
 
 // What an installed tree holds under its prefix, relative to the prefix.
 std::vector<std::string> installedFiles() {
-  return {
+  std::vector<std::string> files = {
       "bin/korvo",
-      "bin/korvo-hill",
       "bin/korvo-view",
       "share/man/man1/korvo.1.gz",
-      "share/man/man1/korvo-hill.1.gz",
       "share/man/man1/korvo-view.1.gz",
       "share/bash-completion/completions/korvo",
       "share/bash-completion/completions/korvo-hill",
@@ -59,6 +57,19 @@ std::vector<std::string> installedFiles() {
       "include/korvo/korvo_c.h",
       pythonDir + "/korvo/__init__.py",
   };
+#ifdef KORVO_HAVE_HILL
+  files.insert(files.end(), {"bin/korvo-hill", "share/man/man1/korvo-hill.1.gz"});
+#endif
+  return files;
+}
+
+// The manual pages installed: korvo-hill's where it is built.
+std::vector<std::string> manualPages() {
+#ifdef KORVO_HAVE_HILL
+  return {"korvo.1", "korvo-hill.1", "korvo-view.1"};
+#else
+  return {"korvo.1", "korvo-view.1"};
+#endif
 }
 
 // A manual page as installed: gzipped, holding the source's page.
@@ -75,8 +86,8 @@ TEST(Install, InstalledProgramExamplesAndManualPageWork) {
   ASSERT_EQ(install.status, 0) << install.output;
   for (const std::string& file : installedFiles())
     EXPECT_EQ(runShell(prefix, "test -s " + file).status, 0) << file << " is not installed";
-  for (const char* page : {"korvo.1", "korvo-hill.1", "korvo-view.1"})
-    EXPECT_EQ(gunzipped(prefix, std::string("share/man/man1/") + page + ".gz"),
+  for (const std::string& page : manualPages())
+    EXPECT_EQ(gunzipped(prefix, "share/man/man1/" + page + ".gz"),
               readFile(sourceDir + "/docs/" + page)) << page;
   EXPECT_EQ(readFile(prefix + "/share/korvo/icws94.par"), readFile(sourceDir + "/examples/icws94.par"));
   if (haveProgram("readelf")) {
@@ -117,8 +128,7 @@ TEST(Install, DebianPackagesSplitAsDebianDoes) {
     const char* architecture;  // amd64 stands for whatever dpkg calls this machine
     std::vector<std::string> holds;
   } packages[] = {
-      {"korvo", "", {"bin/korvo", "bin/korvo-hill", "bin/korvo-view", "share/man/man1/korvo.1.gz",
-                     "share/man/man1/korvo-hill.1.gz", "share/man/man1/korvo-view.1.gz",
+      {"korvo", "", {"bin/korvo", "bin/korvo-view", "share/man/man1/korvo.1.gz", "share/man/man1/korvo-view.1.gz",
                      "share/bash-completion/completions/korvo-hill", "share/korvo/imp.red",
                      "share/korvo/extended/switcher.red", "share/doc/korvo/README.md", "share/doc/korvo/copyright",
                      "share/doc/korvo/changelog.gz"}},
@@ -164,9 +174,12 @@ TEST(Install, DebianPackagesSplitAsDebianDoes) {
     EXPECT_FALSE(hasSymbolTable(dir, "tree/usr/bin/korvo")) << "the package's korvo is not stripped";
     EXPECT_FALSE(hasSymbolTable(dir, "tree/usr/" + libDir + "/libkorvo.so.0")) << "libkorvo.so.0 is not stripped";
   }
-  EXPECT_EQ(gunzipped(dir, "tree/usr/share/man/man1/korvo-hill.1.gz"), readFile(sourceDir + "/docs/korvo-hill.1"));
+  for (const std::string& page : manualPages())
+    EXPECT_EQ(gunzipped(dir, "tree/usr/share/man/man1/" + page + ".gz"), readFile(sourceDir + "/docs/" + page)) << page;
   EXPECT_EQ(runShell(dir, "tree/usr/bin/korvo --version").output, "korvo 0.1\n");
+#ifdef KORVO_HAVE_HILL
   EXPECT_EQ(runShell(dir, "tree/usr/bin/korvo-hill --version").output, "korvo-hill 0.1\n");
+#endif
   EXPECT_EQ(runShell(dir, "tree/usr/bin/korvo-view --version").output, "korvo-view 0.1\n");
   ShellResult battle = runShell(dir, "tree/usr/bin/korvo -b -f -r 10 tree/usr/share/korvo/imp.red tree/usr/share/korvo/dwarf.red");
   EXPECT_EQ(battle.output, "Imp by korvo examples scores 3\nDwarf by korvo examples scores 24\nResults: 0 7 3\n");
