@@ -133,7 +133,7 @@ class Browser:
             elif e['method'] == 'Runtime.exceptionThrown':
                 found.append('exception: ' + json.dumps(p['exceptionDetails'])[:400])
             elif e['method'] == 'Log.entryAdded':
-                found.append('log %s: %s' % (p['entry']['level'], p['entry']['text']))
+                found.append('log %s: %s %s' % (p['entry']['level'], p['entry']['text'], p['entry'].get('url', '')))
         return found
 
     def screenshot(self, path):
