@@ -167,7 +167,7 @@ def load():
         if opened is not None:
             return opened
         tried.append(str(where))
-    raise ImportError("korvo: libkorvo not found (tried %s); install libkorvo0, build it with "
+    raise ImportError("korvo: libkorvo.so not found (tried %s); install libkorvo0, build it with "
                       "CMake, or set KORVO_LIBRARY to its path" % ", ".join(tried))
 
 

@@ -93,7 +93,7 @@ class LibrarySearch(unittest.TestCase):
     def test_nothing_found_names_every_place_tried(self):
         status, _, err = run_python("import korvo", self.env, self.work)
         self.assertNotEqual(status, 0)
-        self.assertIn("libkorvo not found (tried ", err)
+        self.assertIn("libkorvo.so not found (tried ", err)
         self.assertIn("libkorvo.so.0", err)
 
     def test_the_required_version_is_the_projects(self):

@@ -88,7 +88,7 @@ TEST_F(LongRun, ProgressThenCtrlCReportsTheFinishedRounds) {
       FAIL() << terminal.screen();
     }
     EXPECT_NE(shown.find("\r"), std::string::npos) << shown;
-    EXPECT_NE(shown.find(" of 2000000000 rounds  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/2000000000 rounds  "), std::string::npos) << shown;
     terminal.type("\x03");
     ASSERT_TRUE(terminal.waitFor(" rounds\r\n", &shown, 60)) << terminal.screen();
     EXPECT_EQ(terminal.exitStatus(60), 130) << terminal.screen();
