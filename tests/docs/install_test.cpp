@@ -113,6 +113,9 @@ TEST(Install, InstalledProgramExamplesAndManualPageWork) {
 // unpacked together into a root of their own, the programs run, and the
 // Python package imports and plays on the unpacked libkorvo.so.0.
 TEST(Install, DebianPackagesSplitAsDebianDoes) {
+#ifdef KORVO_SANITIZED
+  GTEST_SKIP() << "a sanitized build: its libkorvo.so.0 cannot be loaded by Python, and it is not what ships";
+#endif
   if (!haveProgram("cpack")) GTEST_SKIP() << "cpack is not on the PATH";
   if (!haveProgram("dpkg-deb")) GTEST_SKIP() << "dpkg-deb is not installed (Debian package dpkg)";
   std::string dir = makeScratchDir();
