@@ -467,6 +467,10 @@ inline constexpr char warriorsOutOfRange[] = "Warriors must be in the range 0 - 
 inline constexpr char seedOutOfRange[] = "Seed must be in the range %ld - %ld\n";
 inline constexpr char badWarriorList[] = "Bad list of %d warriors\n";
 inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
+inline constexpr char badThreadCount[] = "Threads must be 0 or more, not %d\n";
+inline constexpr char unknownArray[] = "Unknown batch array %d\n";
+inline constexpr char arrayTooSmall[] = "The array holds %zu entries, the batch has %zu\n";
+inline constexpr char badFormulaText[] = "No formula text\n";
 inline constexpr char internalError[] = "Internal error: %s\n";
 // --- end of C interface texts ---
 }  // namespace korvo::msg::capi
