@@ -168,6 +168,10 @@ MatchResult playMatch(const std::vector<Warrior>& warriors, const Settings& sett
 struct BatchOptions {
   int32_t seed = 0;     // the batch seed; each battle's seed is derived from it
   int32_t threads = 0;  // threads to play on; 0: every hardware thread
+  // Added to every battle's index before its seed is derived: a population
+  // cut into chunks of rows (first row r: r * opponents) plays each chunk
+  // with the seeds the whole batch gives those rows.
+  int64_t firstIndex = 0;
   // Set by another thread: no new battle, and no new round of a battle in
   // play, starts; the result then tells which battles were played in full.
   const std::atomic<bool>* stop = nullptr;

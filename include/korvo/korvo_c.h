@@ -171,6 +171,9 @@ KORVO_API int korvo_settings_set_formula(korvo_settings* settings, const char* t
  *   korvo_batch_battles     battles (rows) of per_battle warriors (columns):
  *                           warriors holds battles * per_battle handles,
  *                           battle after battle; index = the battle's row.
+ * first_index is added to every index before the seed is derived: a chunk of
+ * rows starting at row r, played with first_index r * columns (pairs) or r
+ * (battles), gets the seeds the whole batch gives those rows.
  * Warriors failing the checks are named by their place in the list given
  * (candidates first, then opponents). */
 typedef struct korvo_batch korvo_batch;
@@ -191,13 +194,13 @@ KORVO_API void korvo_batch_destroy(korvo_batch* batch);
 KORVO_API int korvo_batch_pairs(korvo_batch* batch, const korvo_settings* settings,
                                 const korvo_warrior* const* candidates, int32_t candidate_count,
                                 const korvo_warrior* const* opponents, int32_t opponent_count,
-                                int64_t seed, int32_t threads);
+                                int64_t seed, int64_t first_index, int32_t threads);
 KORVO_API int korvo_batch_round_robin(korvo_batch* batch, const korvo_settings* settings,
                                       const korvo_warrior* const* warriors, int32_t count, int64_t seed,
                                       int32_t threads);
 KORVO_API int korvo_batch_battles(korvo_batch* batch, const korvo_settings* settings,
                                   const korvo_warrior* const* warriors, int32_t battles, int32_t per_battle,
-                                  int64_t seed, int32_t threads);
+                                  int64_t seed, int64_t first_index, int32_t threads);
 /* May be called from any thread while a run is going on, unlike the rest:
  * no new battle, nor a new round of one in play, starts. A stop made before
  * a run starts stops it at once; every run clears it as it ends. */

@@ -395,8 +395,8 @@ int takeList(korvo_batch* batch, const korvo_warrior* const* list, int64_t count
 
 // Runs a batch: the common checks, then run(settings, options) for the result.
 template <typename Run>
-int runBatch(korvo_batch* batch, const korvo_settings* settings, int32_t warriors, int64_t seed, int32_t threads,
-             Run run) {
+int runBatch(korvo_batch* batch, const korvo_settings* settings, int32_t warriors, int64_t seed,
+             int64_t firstIndex, int32_t threads, Run run) {
   if (batch == nullptr) return KORVO_MISUSE;
   struct Clear {  // every run clears the stop as it ends
     korvo_batch* batch;
@@ -420,6 +420,7 @@ int runBatch(korvo_batch* batch, const korvo_settings* settings, int32_t warrior
     korvo::BatchOptions how;
     how.seed = static_cast<int32_t>(seed);
     how.threads = threads;
+    how.firstIndex = firstIndex;
     how.stop = &batch->stop;
     how.battlesDone = &batch->progress;
     const int listed = run(values, how);
@@ -440,8 +441,8 @@ extern "C" {
 
 int korvo_batch_pairs(korvo_batch* batch, const korvo_settings* settings, const korvo_warrior* const* candidates,
                       int32_t candidateCount, const korvo_warrior* const* opponents, int32_t opponentCount,
-                      int64_t seed, int32_t threads) {
-  return runBatch(batch, settings, 2, seed, threads, [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
+                      int64_t seed, int64_t firstIndex, int32_t threads) {
+  return runBatch(batch, settings, 2, seed, firstIndex, threads, [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
     if (int s = takeList(batch, candidates, candidateCount, candidateCount, 0, batch->candidates); s != KORVO_OK)
       return s;
     if (int s = takeList(batch, opponents, opponentCount, opponentCount, size_t(candidateCount > 0 ? candidateCount : 0),
@@ -455,7 +456,7 @@ int korvo_batch_pairs(korvo_batch* batch, const korvo_settings* settings, const 
 
 int korvo_batch_round_robin(korvo_batch* batch, const korvo_settings* settings, const korvo_warrior* const* warriors,
                             int32_t count, int64_t seed, int32_t threads) {
-  return runBatch(batch, settings, 2, seed, threads, [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
+  return runBatch(batch, settings, 2, seed, 0, threads, [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
     if (int s = takeList(batch, warriors, count, count, 0, batch->candidates); s != KORVO_OK) return s;
     batch->result = korvo::roundRobin(batch->candidates, values, how);
     return int{KORVO_OK};
@@ -463,8 +464,8 @@ int korvo_batch_round_robin(korvo_batch* batch, const korvo_settings* settings, 
 }
 
 int korvo_batch_battles(korvo_batch* batch, const korvo_settings* settings, const korvo_warrior* const* warriors,
-                        int32_t battles, int32_t perBattle, int64_t seed, int32_t threads) {
-  return runBatch(batch, settings, perBattle, seed, threads,
+                        int32_t battles, int32_t perBattle, int64_t seed, int64_t firstIndex, int32_t threads) {
+  return runBatch(batch, settings, perBattle, seed, firstIndex, threads,
                   [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
     if (battles < 0 || perBattle < 0 || perBattle > KORVO_WARRIOR_LIMIT)
       return refuse(batch->error, KORVO_MISUSE, compose(text::badWarriorList, perBattle));

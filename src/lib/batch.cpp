@@ -227,7 +227,7 @@ BatchResult run(const Plan& plan, const std::vector<const Warrior*>& everyone, i
           const int64_t k = next.fetch_add(1, std::memory_order_relaxed);
           if (k >= plan.battles) break;
           plan.battle(k, players, places);
-          play.seed = pairSeed(how.seed, plan.seedIndex(k));
+          play.seed = pairSeed(how.seed, how.firstIndex + plan.seedIndex(k));
           const int status = MatchAccess::play(match, players, size_t(count), options, play);
           if (status != STATUS_OK) {
             std::string text = errors.text();

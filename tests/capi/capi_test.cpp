@@ -276,7 +276,7 @@ TEST(CBatch, PairsAreMatchesAndArraysAreSized) {
   const char formula[] = "W*5-S";
   ASSERT_EQ(korvo_settings_set_formula(s.get(), formula, sizeof formula - 1), KORVO_OK);
   Batch b(korvo_batch_create());
-  ASSERT_EQ(korvo_batch_pairs(b.get(), s.get(), candidates, 3, opponents, 2, 31, 4), KORVO_OK)
+  ASSERT_EQ(korvo_batch_pairs(b.get(), s.get(), candidates, 3, opponents, 2, 31, 0, 4), KORVO_OK)
       << korvo_batch_error(b.get(), nullptr);
   int32_t rows = 0, columns = 0;
   ASSERT_EQ(korvo_batch_shape(b.get(), &rows, &columns), KORVO_OK);
@@ -299,6 +299,11 @@ TEST(CBatch, PairsAreMatchesAndArraysAreSized) {
       EXPECT_EQ((std::array<int32_t, 4>{wins[e], losses[e], ties[e], rounds[e]}), (std::array<int32_t, 4>{w, l, t, 12}));
       EXPECT_EQ(scores[e], 9 * w + 8 * t);  // W*5-S with W = 2
     }
+  // The last row alone, as a chunk starting at row 2, is the whole batch's row 2.
+  ASSERT_EQ(korvo_batch_pairs(b.get(), s.get(), candidates + 2, 1, opponents, 2, 31, 4, 1), KORVO_OK);
+  EXPECT_EQ(array(b.get(), KORVO_BATCH_WINS), std::vector<int32_t>(wins.begin() + 4, wins.end()));
+  EXPECT_EQ(array(b.get(), KORVO_BATCH_TIES), std::vector<int32_t>(ties.begin() + 4, ties.end()));
+  ASSERT_EQ(korvo_batch_pairs(b.get(), s.get(), candidates, 3, opponents, 2, 31, 0, 4), KORVO_OK);
   std::vector<int32_t> small(5);
   EXPECT_EQ(korvo_batch_array(b.get(), KORVO_BATCH_WINS, small.data(), small.size()), KORVO_MISUSE);
   EXPECT_STREQ(korvo_batch_error(b.get(), nullptr), "The array holds 5 entries, the batch has 6\n");
@@ -326,7 +331,7 @@ TEST(CBatch, RefusalsAndStop) {
   };
   const std::vector<Case> cases = {
       {"a warrior that did not assemble, by place",
-       [&] { return korvo_batch_pairs(b.get(), s.get(), list, 2, list + 2, 1, 0, 1); }, KORVO_MISUSE,
+       [&] { return korvo_batch_pairs(b.get(), s.get(), list, 2, list + 2, 1, 0, 0, 1); }, KORVO_MISUSE,
        "Warrior 3 did not assemble\n"},
       {"a negative count", [&] { return korvo_batch_round_robin(b.get(), s.get(), list, -1, 0, 1); }, KORVO_MISUSE,
        "Bad list of -1 warriors\n"},
@@ -336,7 +341,7 @@ TEST(CBatch, RefusalsAndStop) {
        [&] { return korvo_batch_round_robin(b.get(), s.get(), list, 2, int64_t(1) << 31, 1); }, KORVO_SETTINGS,
        "Seed must be in the range -2147483648 - 2147483647\n"},
       {"warriors assembled for pairs in battles of three",
-       [&] { return korvo_batch_battles(b.get(), s.get(), trio, 1, 3, 0, 1); }, KORVO_SETTINGS,
+       [&] { return korvo_batch_battles(b.get(), s.get(), trio, 1, 3, 0, 0, 1); }, KORVO_SETTINGS,
        "\nWarrior 1 (\"Imp\") was assembled for other settings\n"},
   };
   for (const Case& c : cases) {
@@ -344,7 +349,7 @@ TEST(CBatch, RefusalsAndStop) {
     EXPECT_EQ(c.call(), c.status);
     EXPECT_STREQ(korvo_batch_error(b.get(), nullptr), c.text);
   }
-  EXPECT_EQ(korvo_batch_battles(b.get(), s.get(), list, 1, 2, 0, 1), KORVO_OK);
+  EXPECT_EQ(korvo_batch_battles(b.get(), s.get(), list, 1, 2, 0, 0, 1), KORVO_OK);
   korvo_settings_set(s.get(), KORVO_CORESIZE, 0);
   EXPECT_EQ(korvo_batch_round_robin(b.get(), s.get(), list, 2, 0, 1), KORVO_SETTINGS);
   EXPECT_NE(std::string(korvo_batch_error(b.get(), nullptr)).find("-s"), std::string::npos);
@@ -363,7 +368,7 @@ TEST(CBatch, RefusalsAndStop) {
   EXPECT_EQ(korvo_batch_progress(b.get()), 1);
 
   // NULL handles are refused, never read.
-  EXPECT_EQ(korvo_batch_pairs(nullptr, s.get(), list, 1, list, 1, 0, 1), KORVO_MISUSE);
+  EXPECT_EQ(korvo_batch_pairs(nullptr, s.get(), list, 1, list, 1, 0, 0, 1), KORVO_MISUSE);
   korvo_batch_stop(nullptr);
   EXPECT_EQ(korvo_batch_progress(nullptr), 0);
   EXPECT_EQ(korvo_settings_set_formula(nullptr, "1", 1), KORVO_MISUSE);
