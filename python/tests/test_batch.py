@@ -22,7 +22,7 @@ THREADS = (1, 2, 8, 0)
 
 
 def load(files, **settings):
-    return [korvo.assemble(support.real_warrior(f), **settings) for f in files]
+    return [korvo.assemble_file(support.real_warrior(f), **settings) for f in files]
 
 
 def rows(array):
@@ -103,7 +103,7 @@ class Pairs(unittest.TestCase):
             self.assertEqual(rows(getattr(arrays, name)), getattr(plain, name))
 
     def test_refusals_are_korvos_texts(self):
-        imp = korvo.assemble(support.EXAMPLES / "imp.red")
+        imp = korvo.assemble_file(support.EXAMPLES / "imp.red")
         status, _, err = support.run_korvo(["-s", 0, support.EXAMPLES / "imp.red"])
         with self.assertRaises(ValueError) as refused:
             korvo.evaluate([imp], [imp], coresize=0)
@@ -129,7 +129,7 @@ class Interrupt(unittest.TestCase):
     def test_ctrl_c_stops_the_batch_and_raises(self):
         if threading.current_thread() is not threading.main_thread():
             self.skipTest("signals reach the main thread only")
-        imp = korvo.assemble(support.EXAMPLES / "imp.red", rounds=100)
+        imp = korvo.assemble_file(support.EXAMPLES / "imp.red", rounds=100)
         many = [imp] * 40
         # Imps never die, so every round runs its 80 000 cycles: far longer
         # than the moment the signal comes.

@@ -29,7 +29,7 @@ class OnACluster(unittest.TestCase):
     def test_chunks_on_a_local_cluster_equal_one_machine(self):
         files = ["hill88/dwarf.red", "hill88/mice.red", "hill88/tiedie.red", "hill88/impring.red",
                  "hill88/vampire.red"]
-        candidates = [korvo.assemble(support.real_warrior(f)) for f in files]
+        candidates = [korvo.assemble_file(support.real_warrior(f)) for f in files]
         opponents = candidates[:3]
         whole = korvo.evaluate(candidates, opponents, rounds=4, seed=5, numpy=False)
         with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
