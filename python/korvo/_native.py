@@ -23,6 +23,7 @@ NO_MEMORY = -2
 MISUSE = 64
 
 COUNTERS = 72
+BATCH_ARRAYS = ("wins", "losses", "ties", "scores", "rounds")  # in korvo_c.h's order
 WARRIOR_LIMIT = 36
 
 _HERE = pathlib.Path(__file__).resolve().parent
@@ -68,7 +69,8 @@ def _loaded_path(name):
 # every other function returns at once, and handing Python's lock over around
 # each of those too would make threads queue for it.
 _RELEASING = frozenset(("korvo_assemble_text", "korvo_assemble_file", "korvo_match_play",
-                        "korvo_match_create", "korvo_match_destroy"))
+                        "korvo_match_create", "korvo_match_destroy", "korvo_batch_pairs",
+                        "korvo_batch_round_robin", "korvo_batch_battles"))
 
 
 def _declare(path):
@@ -111,6 +113,23 @@ def _declare(path):
                                         ctypes.POINTER(c_int32), ctypes.POINTER(c_int32)]),
         "korvo_match_koth_line_count": (c_int32, [handle]),
         "korvo_match_koth_line": (text_out, [handle, c_int32, length]),
+        "korvo_settings_set_formula": (c_int, [handle, ctypes.c_char_p, c_size_t]),
+        "korvo_batch_create": (handle, []),
+        "korvo_batch_destroy": (None, [handle]),
+        "korvo_batch_pairs": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32,
+                                      ctypes.POINTER(handle), c_int32, c_int64, c_int64, c_int32]),
+        "korvo_batch_round_robin": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32,
+                                            c_int64, c_int32]),
+        "korvo_batch_battles": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32, c_int32,
+                                        c_int64, c_int64, c_int32]),
+        "korvo_batch_stop": (None, [handle]),
+        "korvo_batch_progress": (c_int64, [handle]),
+        "korvo_batch_error": (text_out, [handle, length]),
+        "korvo_batch_shape": (c_int, [handle, ctypes.POINTER(c_int32), ctypes.POINTER(c_int32)]),
+        "korvo_batch_battle_count": (c_int64, [handle]),
+        "korvo_batch_played": (c_int64, [handle]),
+        "korvo_batch_array": (c_int, [handle, c_int, ctypes.POINTER(c_int32), c_size_t]),
+        "korvo_pair_seed": (c_int32, [c_int32, c_int64]),
     }
     functions = types.SimpleNamespace()
     for name, (restype, argtypes) in table.items():
