@@ -19,6 +19,9 @@
 #include "common/output_file.h"
 #include "hill/config.h"
 #include "hill/files.h"
+#ifdef KORVO_HILL_KEEP
+#include "hill/keep/keep.h"
+#endif
 #include "hill/merge.h"
 #include "hill/progress.h"
 #include "hill/reports.h"
@@ -258,11 +261,27 @@ int run(int argc, char** argv) {
 
 void setWriteHook(void (*hook)(int filesWritten)) { writeHook = hook; }
 
+// The sub-commands of kept hills; a warrior file of that very name is still
+// played when given as ./create.
+bool keptHillCommand(const char* word) {
+  for (const char* c : {"create", "submit", "status", "list", "remove", "pages", "resume"})
+    if (std::string(word) == c) return true;
+  return false;
+}
+
 int runHill(int argc, char** argv) {
   tools::holdClosedStreams();
   int status;
   try {
-    status = run(argc, argv);
+    if (argc > 1 && keptHillCommand(argv[1])) {
+#ifdef KORVO_HILL_KEEP
+      status = keep::runCommand(argc, argv);
+#else
+      status = refuse(2, msg::keep::noStoreLibrary);
+#endif
+    } else {
+      status = run(argc, argv);
+    }
   } catch (const std::bad_alloc&) {
     status = refuse(STATUS_NO_MEMORY, text::noMemory);
   }

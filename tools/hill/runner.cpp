@@ -28,7 +28,10 @@ int threadsAddressSpaceHolds() {
   long long stackSize = 8LL << 20;
   if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur > 0)
     stackSize = static_cast<long long>(stack.rlim_cur);
-  return static_cast<int>(std::clamp<long long>(room / 2 / stackSize, 1, 1 << 20));
+  // A thread that allocates gets an arena of its own from the C library,
+  // which reserves 64 MiB of address space at once.
+  const long long perThread = stackSize + (64LL << 20);
+  return static_cast<int>(std::clamp<long long>(room / 2 / perThread, 1, 1 << 20));
 }
 
 RunReport runPairs(const std::vector<std::size_t>& todo, int threads, const PlayPair& play,

@@ -28,8 +28,8 @@ struct RunReport {
   std::string error;
 };
 
-// Under a limit of address space (ulimit -v) each thread's stack takes its
-// share whether it is used or not: how many threads fit with half of what is
+// Under a limit of address space (ulimit -v) each thread's stack and memory
+// arena take their share whether they are used or not: how many threads fit with half of what is
 // left kept for the battles' memory. 0 when there is no such limit.
 int threadsAddressSpaceHolds();
 
