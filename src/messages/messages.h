@@ -324,6 +324,7 @@ inline constexpr char help[] =
     "  --help         this text;  --version  the version\n\n"
     "korvo's options -r -s -c -p -l -d -8 -x -S -f -F -= and -@ keep their meaning;\n"
     "-o and -e are refused. The round's outcome and the page's path are printed.\n";
+inline constexpr char lead[] = "korvo-view: ";  // before a line of korvo's own, such as lost output
 inline constexpr char missingValue[] = "korvo-view: %s needs a value\n";
 inline constexpr char badNumber[] = "korvo-view: %s takes a number from %lld to %lld, not \"%s\"\n";
 inline constexpr char givenTwice[] = "korvo-view: %s is given twice\n";
@@ -419,7 +420,7 @@ inline constexpr char mergeNothing[] = "--merge needs at least one partial file"
 inline constexpr char tooFewWarriors[] = "a round robin needs at least two warriors";
 inline constexpr char noWarrior[] = "--bench needs at least one warrior to play against the set";
 inline constexpr char emptySet[] = "no *.red files in \"%s\"";
-inline constexpr char unwritable[] = "cannot write \"%s\"";
+inline constexpr char unwritable[] = "cannot write \"%s\": %s";
 inline constexpr char skipped[] = "korvo-hill: left out \"%s\": it does not assemble\n";
 inline constexpr char noMemory[] = "Out of memory";
 // Refused merges; each names the file.

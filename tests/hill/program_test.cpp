@@ -163,9 +163,9 @@ TEST(HillProgram, RefusalsAreOneLineWithStatusTwo) {
       {{FOUR[0]}, "korvo-hill: a round robin needs at least two warriors\n"},
       {{"-l", "100", "-d", "50", FOUR[0], FOUR[1]}, "korvo-hill: Warrior distance cannot be smaller than warrior length\n"},
       {{"--csv", scratch.path("no/such/dir/r.csv"), FOUR[0], FOUR[1]},
-       "korvo-hill: cannot write \"" + scratch.path("no/such/dir/r.csv") + "\"\n"},
+       "korvo-hill: cannot write \"" + scratch.path("no/such/dir/r.csv") + "\": No such file or directory\n"},
       {{"--json", scratch.dir().string(), FOUR[0], FOUR[1]},
-       "korvo-hill: cannot write \"" + scratch.dir().string() + "\"\n"},
+       "korvo-hill: cannot write \"" + scratch.dir().string() + "\": Is a directory\n"},
       {{"--merge", scratch.path("absent.json")}, "korvo-hill: cannot read \"" + scratch.path("absent.json") + "\"\n"},
   };
   for (const Case& c : cases) {
