@@ -61,7 +61,10 @@ TEST(HillRunner, NoPairStartsAfterAStop) {
   const RunReport report = runPairs(
       todo, 4,
       [&](int, std::size_t pair) {
-        if (started.fetch_add(1) == 9) stop.store(true);
+        // The tenth pair and any that started before its stop was seen stop
+        // too: otherwise a pair could read the flag between the tenth's count
+        // and its store, and the count of outcomes would depend on timing.
+        if (started.fetch_add(1) >= 9) stop.store(true);
         Answer a;
         if (!stop.load()) a.outcome = outcomeOf(pair);  // a pair cut short brings nothing back
         return a;
