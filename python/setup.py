@@ -30,9 +30,9 @@ def project_version():
 def native_module():
     """The package's library finder, loaded on its own (the package itself
     needs the library to import)."""
-    spec = importlib.util.spec_from_file_location("korvo_native", HERE / "korvo" / "_native.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    finder = importlib.util.spec_from_file_location("korvo_native", HERE / "korvo" / "_native.py")
+    module = importlib.util.module_from_spec(finder)
+    finder.loader.exec_module(module)
     return module
 
 
