@@ -99,6 +99,21 @@ std::string printable(const std::string& text) {
   return out;
 }
 
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::string fixedPoint(int64_t scaled, int decimals) {
   int64_t unit = 1;
   for (int i = 0; i < decimals; ++i) unit *= 10;
