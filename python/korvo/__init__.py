@@ -409,10 +409,15 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
         return _lib.korvo_match_play(match.pointer, handle.pointer, pointers, len(held),
                                      ctypes.byref(seed) if seed is not None else None)
 
-    if threading.current_thread() is threading.main_thread():
-        status = _play_interruptibly(play, match)
-    else:
-        status = play()  # Python raises KeyboardInterrupt only in the main thread
+    try:
+        status = _interruptibly(play, lambda: _lib.korvo_match_stop(match.pointer), "korvo-battle")
+    except KeyboardInterrupt as interrupt:
+        # The stop may have come after the play had ended: this match is not
+        # played again, so that it cannot cut the next battle short.
+        _local.match = None
+        if getattr(interrupt, "returned", None) == _native.OK:
+            interrupt.result = _result(match.pointer, _lib.korvo_match_warriors(match.pointer))
+        raise
     if status != _native.OK:
         _fail(status, _native.text(_lib.korvo_match_error, match.pointer))
     return _result(match.pointer, len(held))
@@ -421,33 +426,43 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
 _SLICE = 0.05  # seconds between looks for a KeyboardInterrupt
 
 
-def _play_interruptibly(play, match):
-    outcome = []
-    done = threading.Event()
+def _interruptibly(call, stop, name):
+    """call()'s value. On the main thread (the helper thread is called name), the only one Python raises
+    KeyboardInterrupt in, call runs on a helper thread so that Ctrl-C is seen
+    at once: then stop() is called, the call is waited for (a second Ctrl-C
+    waits too: the rounds in play finish), and KeyboardInterrupt raised again
+    with `returned`, what the call returned. Elsewhere call runs right here."""
+    if threading.current_thread() is not threading.main_thread():
+        return call()
+    done, finished = [], threading.Event()
 
     def work():
         try:
-            outcome.append(play())
+            done.append(call())
+        except BaseException as failure:  # raised again on the caller's thread
+            done.append(failure)
         finally:
-            done.set()
+            finished.set()
 
     # An Event, not join(): a join cut short by KeyboardInterrupt may take the
     # thread for ended while it still plays.
-    worker = threading.Thread(target=work, name="korvo-battle", daemon=True)
+    threading.Thread(target=work, name=name, daemon=True).start()
     try:
-        worker.start()
-        while not done.wait(_SLICE):
+        while not finished.wait(_SLICE):
             pass
     except KeyboardInterrupt as interrupt:
-        _lib.korvo_match_stop(match.pointer)
-        done.wait()
-        # The stop may have come after the play had ended: this match is not
-        # played again, so that it cannot cut the next battle short.
-        _local.match = None
-        if outcome and outcome[0] == _native.OK:
-            interrupt.result = _result(match.pointer, _lib.korvo_match_warriors(match.pointer))
+        stop()
+        while not finished.is_set():
+            try:
+                finished.wait()
+            except KeyboardInterrupt:
+                pass
+        if not isinstance(done[0], BaseException):
+            interrupt.returned = done[0]
         raise
-    return outcome[0]
+    if isinstance(done[0], BaseException):
+        raise done[0]
+    return done[0]
 
 
 _COUNTERS = struct.Struct("=%di" % _native.COUNTERS)
@@ -544,38 +559,13 @@ def _run(call):
     (rounds in play finish), and KeyboardInterrupt raised, carrying
     battles_played and battles."""
     batch = _Handle(_lib.korvo_batch_create(), _lib.korvo_batch_destroy)
-    if threading.current_thread() is not threading.main_thread():
-        status = call(batch.pointer)
-    else:
-        done, finished = [], threading.Event()
-
-        def play():
-            try:
-                done.append(call(batch.pointer))
-            except BaseException as failure:  # raised again on the caller's thread
-                done.append(failure)
-            finally:
-                finished.set()
-
-        # An Event, not join(): a join that Ctrl-C interrupts can report the
-        # thread ended while it still runs.
-        threading.Thread(target=play, name="korvo-batch", daemon=True).start()
-        try:
-            while not finished.wait(0.05):
-                pass
-        except KeyboardInterrupt as interrupt:
-            _lib.korvo_batch_stop(batch.pointer)
-            while not finished.is_set():
-                try:
-                    finished.wait()
-                except KeyboardInterrupt:
-                    pass  # a second Ctrl-C: still the rounds in play finish
-            interrupt.battles_played = _lib.korvo_batch_played(batch.pointer)
-            interrupt.battles = _lib.korvo_batch_battle_count(batch.pointer)
-            raise
-        if isinstance(done[0], BaseException):
-            raise done[0]
-        status = done[0]
+    try:
+        status = _interruptibly(lambda: call(batch.pointer), lambda: _lib.korvo_batch_stop(batch.pointer),
+                                "korvo-batch")
+    except KeyboardInterrupt as interrupt:
+        interrupt.battles_played = _lib.korvo_batch_played(batch.pointer)
+        interrupt.battles = _lib.korvo_batch_battle_count(batch.pointer)
+        raise
     if status != _native.OK:
         _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
     return batch
