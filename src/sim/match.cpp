@@ -156,6 +156,7 @@ void copyBattle(SimState& helper, const SimState& first, const Settings& options
   helper.debugger = nullptr;
   helper.stop = nullptr;
   helper.roundsDone = nullptr;
+  helper.interrupt = nullptr;
   helper.recording = Recording{};
 }
 

@@ -240,9 +240,12 @@ struct QuietTurns {
     return --left == 0;
   }
 
-  // Runs `turns` turns or up to a death; returns how many ran, the dying one not counted.
+  // Runs `turns` turns or up to a death; returns how many ran, the dying one
+  // not counted. Inlined into both of its callers: called, it keeps the
+  // loop's state in memory instead of registers (measured: a dwarf against an
+  // imp took half as long again).
   template <bool WRAP>
-  int64_t run(int32_t aliveCount, int64_t turns) {
+  KORVO_INLINE int64_t run(int32_t aliveCount, int64_t turns) {
     left = turns;
     // With three warriors alive the lanes cycle through three, so each
     // warrior keeps one lane as it does with two or four. (Measured: the mix,
@@ -308,16 +311,89 @@ void runQuiet(SimState& simState, const Settings& options, bool mayEndEarly) {
   simState.cyclesRemaining = 0;
 }
 
+// Turns run between two looks at the interrupt flag of a session at a
+// terminal: a fraction of a millisecond, far below what a person notices.
+constexpr int64_t INTERRUPT_SLICE = int64_t(1) << 16;
+
+bool interruptPending(const SimState& simState) {
+  return simState.interrupt != nullptr && simState.interrupt->load(std::memory_order_relaxed);
+}
+
+// runQuiet for a session at a terminal, after continue: the same turns in
+// slices, with a look at the interrupt flag before each. Returns false when
+// the round is over; true once the flag is set, with the state stored and
+// the battle to stop before the next instruction (debugMode 2). A copy of
+// its own, so that the plain rounds' loop stays as it is measured.
+bool runQuietInterruptible(SimState& simState, const Settings& options, bool mayEndEarly) {
+  Engine& engine = simState.engine;
+  engine.moveable = simState.moveable;
+  QuietTurns t{engine, engine.core, engine.queue, engine.queueSize, simState.currentWarrior, 0};
+  int64_t cycles = simState.cyclesRemaining;
+  for (;;) {
+    int64_t stop = 0;
+    if (mayEndEarly) {
+      const int64_t wait = turnsBeforeCertainTie(simState, t.w, cycles);
+      if (wait == 0) {
+        cycles = 0;
+        break;
+      }
+      if (wait < cycles) stop = cycles - wait;
+    }
+    t.died = false;
+    int64_t ran = 0;
+    bool interrupted = false;
+    for (int64_t turns = cycles - stop; ran < turns && !t.died;) {
+      if (interruptPending(simState)) {
+        interrupted = true;
+        break;
+      }
+      const int64_t room = turnsBeforeWrap(simState, t.w, t.queueSize);
+      const int64_t want = std::min(turns - ran, INTERRUPT_SLICE);
+      if (room > 0)
+        ran += t.run<false>(simState.aliveCount, std::min(want, room));
+      else
+        ran += t.run<true>(simState.aliveCount, std::min(want, int64_t(2) * simState.aliveCount));
+    }
+    simState.instructionsExecuted += ran;
+    cycles -= ran;
+    if (t.died) {
+      ++simState.instructionsExecuted;
+      simState.currentWarrior = t.w;
+      simState.previousWarrior = warriorBefore(t.w);
+      simState.cyclesRemaining = cycles;
+      if (handleDeath(simState, options)) return false;
+      t.w = simState.currentWarrior;
+      cycles = simState.cyclesRemaining;
+      continue;
+    }
+    if (interrupted) {
+      // No turn of this slice has run: cycles is the round's rest, above 0.
+      simState.currentWarrior = t.w;
+      simState.previousWarrior = warriorBefore(t.w);
+      simState.cyclesRemaining = cycles;
+      simState.debugMode = 2;
+      return true;
+    }
+    if (cycles == 0) break;
+  }
+  simState.currentWarrior = t.w;
+  simState.previousWarrior = warriorBefore(t.w);
+  simState.cyclesRemaining = 0;
+  return false;
+}
+
 // Turns while the debugger may stop the battle; simState is kept current at
-// every turn. Hands over to the quiet loop once debugMode drops to 0.
-void runWatched(SimState& simState, const Settings& options) {
+// every turn. Returns true when the round is over, false once debugMode has
+// dropped to 0.
+bool watchedTurns(SimState& simState, const Settings& options) {
   const int32_t cs = options.CORESIZE;
   Engine& engine = simState.engine;
   while (simState.debugMode != 0) {
     Warrior* w = simState.currentWarrior;
     simState.currentPc = engine.queue[w->queueHead];
     if (++w->queueHead == engine.queueSize) w->queueHead = 0;
-    if (simState.debugMode == 2 || simState.core[simState.currentPc].flags != 0) enterDebugger(simState, "");
+    if (simState.debugMode == 2 || simState.core[simState.currentPc].flags != 0 || interruptPending(simState))
+      enterDebugger(simState, "");
     // The debugger may have moved the program counter; what it names runs now.
     int32_t pc = simState.currentPc % cs;
     if (pc < 0) pc += cs;
@@ -327,14 +403,26 @@ void runWatched(SimState& simState, const Settings& options) {
     ++simState.instructionsExecuted;
     if (outcome == OUTCOME_FATAL) fatalError();
     if (outcome == OUTCOME_DIE && --w->processCount <= 0) {
-      if (handleDeath(simState, options)) return;
+      if (handleDeath(simState, options)) return true;
       continue;
     }
     simState.previousWarrior = w;
     simState.currentWarrior = w->nextAlive;
-    if (--simState.cyclesRemaining == 0) return;
+    if (--simState.cyclesRemaining == 0) return true;
   }
-  runQuiet(simState, options, false);
+  return false;
+}
+
+// The watched turns, then the quiet loop once debugMode drops to 0; an
+// interrupt that stops the quiet loop hands the round back to the watched turns.
+void runWatched(SimState& simState, const Settings& options) {
+  while (!watchedTurns(simState, options)) {
+    if (simState.interrupt == nullptr) {
+      runQuiet(simState, options, false);
+      return;
+    }
+    if (!runQuietInterruptible(simState, options, false)) return;
+  }
 }
 
 // The recorded round: every turn through the recording handlers and reported
@@ -403,9 +491,9 @@ void playRound(SimState& simState, const Settings& options, int first, int64_t b
   const bool quietRound = simState.debugMode == 0;
   if (observer != nullptr && quietRound)
     runRecorded(simState, options, *observer);
-  else if (quietRound)
+  else if (quietRound && simState.interrupt == nullptr)
     runQuiet(simState, options, codeValid);
-  else
+  else if (!quietRound || runQuietInterruptible(simState, options, codeValid))
     runWatched(simState, options);
   const int alive = simState.aliveCount;
   if (alive >= 1)

@@ -63,6 +63,11 @@ struct SimState {  // one battle
   int32_t givenSeed = 0;
   const std::atomic<bool>* stop = nullptr;
   std::atomic<int64_t>* roundsDone = nullptr;
+  // A debugging session at a terminal: once set, the battle stops in the
+  // debugger before the next instruction, whatever debugMode says, also after
+  // continue. The debugger clears it. Null everywhere else: the plain rounds
+  // never look at it.
+  const std::atomic<bool>* interrupt = nullptr;
   // Round 0 records nothing; see Recording.
   Recording recording;
   WriteLog writeLog;  // the recorded instruction's writes
