@@ -27,6 +27,7 @@ struct Launch {
   std::string folder;             // the working directory, and HOME: a test never touches the real home
   std::vector<std::string> args;  // after the program's name
   std::string stdoutFile;         // not empty: standard output goes to this file, not the terminal
+  int input = -1;                 // not -1: standard input is this descriptor (a pipe's end), not the terminal
 };
 
 class Terminal {
@@ -59,6 +60,10 @@ class Terminal {
       dup2(slave, 2);
       if (slave > 2) close(slave);
       if (chdir(launch.folder.c_str()) != 0) _exit(126);
+      if (launch.input >= 0) {
+        dup2(launch.input, 0);
+        close(launch.input);
+      }
       if (!launch.stdoutFile.empty()) {
         const int out = open(launch.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0) _exit(126);
@@ -115,6 +120,7 @@ class Terminal {
       int status = 0;
       if (waitpid(child_, &status, WNOHANG) == child_) {
         exited_ = true;
+        if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
       }
     }
@@ -122,11 +128,16 @@ class Terminal {
   }
 
   const std::string& screen() const { return screen_; }
+  // The signal that ended the program, once exitStatus has seen it end; 0 for an exit.
+  int endingSignal() const { return signal_; }
+  // A signal from outside, as another process would send it (not through the terminal).
+  void sendSignal(int number) { ASSERT_EQ(kill(child_, number), 0); }
 
  private:
   int master_ = -1;
   pid_t child_ = -1;
   bool exited_ = false;
+  int signal_ = 0;
   std::string screen_;
   size_t consumed_ = 0;
 };

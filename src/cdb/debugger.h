@@ -71,9 +71,11 @@ bool matchesPattern(const char* line, const char* pattern);
 // simulation, or COMMAND_KEEPS_READING. The loop of cdbEnter runs every link
 // through it.
 inline constexpr int COMMAND_KEEPS_READING = -1;
-// One typed line, with its line end; false at the end of input. The terminal
-// is the process's one: its editor and history are shared by every session.
-bool editLine(const char* prompt, std::string& line);
+// One typed line, with its line end; LINE_END at the end of input, LINE_BROKEN
+// when Ctrl-C came first (the line typed so far is dropped). The terminal is
+// the process's one: its editor and history are shared by every session.
+enum EditResult { LINE_TYPED, LINE_END, LINE_BROKEN };
+EditResult editLine(const char* prompt, std::string& line);
 
 struct Link;  // one command link taken apart
 
@@ -147,6 +149,12 @@ class Debugger : public sim::DebugHook {
   sim::Instruction* cellOf(int32_t address);
   int assembleAt(const std::string& answer, int32_t address);
   // input
+  // Takes a pending Ctrl-C: drops the chain, its loops, a macro about to run
+  // and a skip, and starts a new output line. false: there was none. It is
+  // looked at where something can run on without end: before each turn of
+  // a watched battle (cdbEnter), a further loop pass and a macro's run; a
+  // straight chain is short and runs to its first command that plays.
+  bool takeBreak();
   std::FILE* logStream();
   void writeLog(const char* text);
   void copyToLog(const char* line);

@@ -9,6 +9,7 @@
 
 #include "asm/evaluate.h"
 #include "cdb/debugger.h"
+#include "cdb/interrupt.h"
 #include "messages/messages.h"
 
 namespace korvo::cdb {
@@ -75,7 +76,8 @@ void Debugger::terminateAt(int end) {
 }
 
 // Reads one line of at most CHAIN_LIMIT characters into the chain; the rest of
-// a longer line is dropped, but the log receives all of it.
+// a longer line is dropped, but the log receives all of it. Ctrl-C at a
+// terminal drops what was typed so far and draws the prompt again.
 void Debugger::readLine(const char* prompt) {
   CdbState& st = cdbState;
   st.loopDepth = 0;
@@ -84,18 +86,32 @@ void Debugger::readLine(const char* prompt) {
   cdbState.passStart[0] = cdbState.linkSerial;
   int length = 0;
   bool gotAny = false;
+  const PromptScope held;
+  const bool typing = inputStream() == stdin;
   if (lineEditorActive()) {
-    // The editor shows the prompt itself; the log still gets it.
-    if (st.logFile != nullptr) writeLog(prompt);
-    std::fflush(screenStream());
     std::string typed;
-    gotAny = editLine(prompt, typed);
+    for (;;) {
+      // The editor shows the prompt itself; the log still gets it.
+      if (st.logFile != nullptr) writeLog(prompt);
+      std::fflush(screenStream());
+      const EditResult result = editLine(prompt, typed);
+      if (result != LINE_BROKEN) {
+        gotAny = result == LINE_TYPED;
+        break;
+      }
+      cdbPrint(msg::cdb::interrupted, true);
+    }
     if (gotAny && st.logFile != nullptr) copyToLog(typed.c_str());
     length = typed.size() < CHAIN_LIMIT ? static_cast<int>(typed.size()) : CHAIN_LIMIT;
     std::memcpy(st.chain, typed.data(), length);
   } else {
     cdbPrint(prompt, true);
     std::fflush(screenStream());
+    while (typing && !waitForTyping()) {
+      cdbPrint(msg::cdb::interrupted, true);
+      cdbPrint(prompt, true);
+      std::fflush(screenStream());
+    }
     char piece[CHAIN_SIZE];
     while (std::fgets(piece, sizeof piece, inputStream()) != nullptr) {
       gotAny = true;
@@ -302,6 +318,11 @@ Found Debugger::findLink(int p, bool& afterMarker) {
       p = end + 1;
       continue;
     }
+    // Ctrl-C ends the chain before a further pass.
+    if (takeBreak()) {
+      listDot();
+      return FOUND_NOTHING;
+    }
     cdbState.passStart[st.loopDepth] = cdbState.linkSerial;
     p = loopBodyStart(p);
   }
@@ -407,6 +428,19 @@ void Debugger::cdbPrint(const char* text, bool forced) {
   if (forced || st.outputMode == 0) std::fputs(text, screenStream());
 }
 
+bool Debugger::takeBreak() {
+  if (!takeInterrupt()) return false;
+  CdbState& st = cdbState;
+  st.skipCount = 0;
+  st.outputMode = 0;  // the stop is shown, whatever the interrupted link's prefix said
+  st.chainFlag = 0;
+  st.pendingMacro = -1;
+  st.linkStart = 0;
+  st.nextPosition = 0;
+  cdbPrint(msg::cdb::interrupted, true);
+  return true;
+}
+
 const char* Debugger::readCommand(const char* prompt) {
   CdbState& st = cdbState;
   if (st.chainFlag == 2) {
@@ -418,6 +452,11 @@ const char* Debugger::readCommand(const char* prompt) {
   for (;;) {
     bool inChain = st.nextPosition != 0;
     if (st.pendingMacro >= 0) {
+      // A macro may run itself: Ctrl-C ends it before its next run.
+      if (takeBreak()) {
+        listDot();
+        continue;
+      }
       if (!spliceMacro()) continue;
       inChain = true;
     }

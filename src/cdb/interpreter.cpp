@@ -420,7 +420,8 @@ int Debugger::runCommand(const char* linkText) {
 
 int Debugger::cdbEnter(const char* notice) {
   CdbState& st = cdbState;
-  if (st.skipCount > 0) {
+  // Ctrl-C at a terminal ends a skip and a chain: the person typing is asked.
+  if (!takeBreak() && st.skipCount > 0) {
     --st.skipCount;
     return 2;
   }

@@ -8,10 +8,12 @@
 #include <string>
 
 #include "cdb/debugger.h"
+#include "cdb/interrupt.h"
 #include "messages/messages.h"
 
 #ifdef KORVO_HAVE_LIBEDIT
 #include <dlfcn.h>
+#include <errno.h>
 #include <histedit.h>
 #include <unistd.h>
 #endif
@@ -58,6 +60,7 @@ struct Editor {
   std::string historyPath;  // empty without a home: the history lasts the session
   std::string prompt;
   bool tried = false;
+  bool broken = false;  // Ctrl-C ended the last read
 
   ~Editor() {
     // Gives the terminal back its settings, also on the way out through exit.
@@ -68,6 +71,26 @@ struct Editor {
 Editor editor;
 
 char* currentPrompt(EditLine*) { return editor.prompt.data(); }
+
+// The editor's keys are read here, each after waitForTyping, so that Ctrl-C
+// at the prompt is never missed. A byte is a key: korvo runs in the C locale.
+int readKey(EditLine*, wchar_t* key) {
+  for (;;) {
+    if (!waitForTyping()) {
+      editor.broken = true;
+      errno = EINTR;
+      return -1;
+    }
+    unsigned char byte = 0;
+    const ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n == 1) {
+      *key = static_cast<wchar_t>(byte);
+      return 1;
+    }
+    if (n == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
 
 // Without the library, or when it will not start, lines are read plainly.
 bool startEditor() {
@@ -84,6 +107,7 @@ bool startEditor() {
   lib.set(editor.line, EL_EDITOR, "emacs");
   lib.set(editor.line, EL_SIGNAL, 1);  // the terminal is restored when a signal ends korvo
   lib.set(editor.line, EL_PROMPT, currentPrompt);
+  lib.set(editor.line, EL_GETCFN, readKey);
   lib.set(editor.line, EL_HIST, lib.history, editor.history);
   lib.source(editor.line, nullptr);  // the user's own key bindings, if any
   const char* home = std::getenv("HOME");
@@ -107,11 +131,13 @@ bool Debugger::lineEditorActive() {
   return editor.line != nullptr && editor.history != nullptr;
 }
 
-bool editLine(const char* prompt, std::string& line) {
+EditResult editLine(const char* prompt, std::string& line) {
   editor.prompt = prompt;
+  editor.broken = false;
   int count = 0;
   const char* typed = editor.lib.gets(editor.line, &count);
-  if (typed == nullptr || count <= 0) return false;
+  if (editor.broken) return LINE_BROKEN;
+  if (typed == nullptr || count <= 0) return LINE_END;
   line = typed;
   // The pager's answers are no commands worth recalling; blank lines repeat
   // the last command anyway.
@@ -122,13 +148,13 @@ bool editLine(const char* prompt, std::string& line) {
     // Saved at once: a session often ends by quit, by Ctrl-C or by the end of the battle.
     if (!editor.historyPath.empty()) editor.lib.history(editor.history, &event, H_SAVE, editor.historyPath.c_str());
   }
-  return true;
+  return LINE_TYPED;
 }
 
 #else
 
 bool Debugger::lineEditorActive() { return false; }
-bool editLine(const char*, std::string&) { return false; }
+EditResult editLine(const char*, std::string&) { return LINE_END; }
 
 #endif
 

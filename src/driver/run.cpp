@@ -8,6 +8,7 @@
 
 #include "asm/assemble.h"
 #include "cdb/cdb.h"
+#include "cdb/interrupt.h"
 #include "driver/console.h"
 #include "driver/round_watch.h"
 #include "messages/messages.h"
@@ -69,9 +70,15 @@ void runAll(Run& run) {
   simState.debugger = &debugger;
   RoundWatch watch;
   if (options.enterDebugger == 0) watch.begin(simState, options.ROUNDS);
-  // Every output is the same for any number of threads (-j).
-  sim::Match match;
-  runStatus = match.play(simState, options);
+  {
+    // A person debugging at a terminal stops the battle with Ctrl-C.
+    const cdb::InterruptScope interrupts(options.enterDebugger != 0);
+    simState.interrupt = interrupts.flag();
+    // Every output is the same for any number of threads (-j).
+    sim::Match match;
+    runStatus = match.play(simState, options);
+    simState.interrupt = nullptr;
+  }
   watch.end();
   simState.debugger = nullptr;
   if (runStatus != 0) return;

@@ -295,6 +295,9 @@ inline constexpr char pagePrompt[] = " RET for more, q to quit, a for all ";
 // The commands typed at a terminal, kept in the home folder across sessions.
 inline constexpr char historyFile[] = ".korvo_history";
 inline constexpr char pageQuit[] = "\n";
+// Ctrl-C at a terminal: what follows starts a line of its own, after the
+// terminal's echo of the key or the line typed so far.
+inline constexpr char interrupted[] = "\n";
 // Command input, chains, loops and macros.
 inline constexpr char eofReading[] = "EOF reading command input\n";
 inline constexpr char eofCommand[] = "con";
