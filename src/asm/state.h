@@ -112,7 +112,7 @@ struct AsmState {
   int targetList = EXPANDED_LINES;
 
   // Instruction parser.
-  uint8_t currentOpcode = 16;
+  uint8_t currentOpcode = 0;  // parseInstruction sets it before anything reads it
   uint8_t currentModifier = 7;
   char aOperandText[256] = {};
   char bOperandText[256] = {};
