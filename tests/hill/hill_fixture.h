@@ -44,17 +44,19 @@ using Result = korvo::support::Outcome;
 // Runs a program with standard input empty; with interruptAfter, sends it
 // SIGINT once that long has passed.
 inline Result runProgram(const std::string& program, const std::vector<std::string>& args,
-                         const Scratch& scratch, std::chrono::milliseconds interruptAfter = {}) {
+                         const Scratch& scratch, std::chrono::milliseconds interruptAfter = {},
+                         int signal = SIGINT) {
   korvo::support::Launch launch;
   launch.program = program;
   launch.args = args;
   launch.interruptAfter = interruptAfter;
+  launch.interruptSignal = signal;
   return korvo::support::run(launch, scratch.dir().string());
 }
 
 inline Result hill(const std::vector<std::string>& args, const Scratch& scratch,
-                std::chrono::milliseconds interruptAfter = {}) {
-  return runProgram(KORVO_HILL_BINARY, args, scratch, interruptAfter);
+                std::chrono::milliseconds interruptAfter = {}, int signal = SIGINT) {
+  return runProgram(KORVO_HILL_BINARY, args, scratch, interruptAfter, signal);
 }
 
 inline bool haveSharedWarriors() { return fs::is_directory(KORVO_SHARED_DIR "/warriors/hill88"); }

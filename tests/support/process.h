@@ -28,7 +28,8 @@ struct Launch {
   Input input = Input::EMPTY;
   std::string inputFile;     // with Input::FILE
   rlim_t addressLimit = 0;   // bytes of address space, 0 = no limit
-  std::chrono::milliseconds interruptAfter{0};  // SIGINT once this has passed, 0 = never
+  std::chrono::milliseconds interruptAfter{0};  // the signal below once this has passed, 0 = never
+  int interruptSignal = SIGINT;
   // Far beyond any sound run, even under the sanitizers, and well within the
   // suite's own timeout, so a hang fails the test that met it.
   std::chrono::milliseconds timeLimit{600000};
@@ -99,7 +100,7 @@ inline Outcome run(const Launch& launch, const std::string& outDir) {
   if (launch.interruptAfter.count() > 0) {
     // Until it is waited for, the child's number stays its own, ended or not.
     std::this_thread::sleep_for(launch.interruptAfter);
-    kill(child, SIGINT);
+    kill(child, launch.interruptSignal);
   }
   settle(outcome, waitBounded(child, launch.timeLimit, outcome.hung));
   outcome.out = readFile(outPath);
