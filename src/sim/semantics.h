@@ -164,6 +164,9 @@ struct Mod {
   static KORVO_INLINE int32_t apply(int32_t x, int32_t y, int32_t) { return x % y; }
 };
 
+constexpr bool usesA(int mod) { return mod == MOD_A || mod == MOD_F || mod == MOD_I; }
+constexpr bool usesB(int mod) { return mod == MOD_B || mod == MOD_F || mod == MOD_I; }
+
 // Where an opcode changes both numbers, both are worked out first and stored
 // as one word. That is the same as the two writes in order: the second half
 // reads only latched numbers and the A-number, which the first half left.

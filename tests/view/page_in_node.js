@@ -54,7 +54,7 @@ const view = window.korvoView;
 const out = [];
 for (const cycle of cycles) {
   const at = view.seek(Number(cycle));
-  out.push('C ' + at, 'E ' + view.executing().join(' '));
+  out.push('C ' + at, ['E'].concat(view.executing()).join(' '));
   // The core size is the header's; owner(i) is undefined past it.
   for (let i = 0; view.owner(i) !== undefined; ++i) out.push(view.owner(i) + ' ' + view.text(i));
 }
