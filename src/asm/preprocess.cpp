@@ -277,9 +277,8 @@ int Assembler::expandLine(const char* text, char* out, int mode) {
       return EXPAND_ERROR;
     }
     const bool extension = options.extensionOn();
-    const char* const* names = sim::opcodeTable(extension);
-    uint8_t opcode = wordIndex(word, names);
-    if (names[opcode][0] != 0) {
+    const sim::Opcode opcode = sim::findOpcode(word, extension);
+    if (opcode != sim::OP_NONE) {
       if (asmState.skipDepth > 0) return EXPAND_NOTHING;
       if (!declaration(mode)) {
         report(MSG_IMPROPER, asmState.currentLine, token);

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/opcodes.h"
+
 namespace korvo::assembler {
 
 // Chains below are owned through unique_ptr; their destructors unlink the rest
@@ -112,7 +114,7 @@ struct AsmState {
   int targetList = EXPANDED_LINES;
 
   // Instruction parser.
-  uint8_t currentOpcode = 0;  // parseInstruction sets it before anything reads it
+  uint8_t currentOpcode = sim::OP_NONE;
   uint8_t currentModifier = 7;
   char aOperandText[256] = {};
   char bOperandText[256] = {};
