@@ -13,6 +13,10 @@
  * Texts stay valid until the handle is changed or destroyed. Every text
  * function takes an optional length pointer, since warriors' texts may hold
  * NUL bytes. A NULL handle is never dereferenced.
+ *
+ * Where a call takes an array, its comment says how many elements it must
+ * hold; the call checks what it can (a NULL array that should hold elements,
+ * a count out of range, a NULL element) and refuses with KORVO_MISUSE.
  */
 #ifndef KORVO_KORVO_C_H
 #define KORVO_KORVO_C_H
@@ -93,8 +97,13 @@ typedef struct korvo_warrior korvo_warrior;
 
 /* Assemble for these settings (NULL: the defaults). A handle comes back even
  * when assembly fails: korvo_warrior_status tells, korvo_warrior_error holds
- * the text. NULL only when out of memory. source_name only names the text in
- * diagnostics; NULL or "" reads as standard input. */
+ * the text. NULL only when out of memory.
+ * korvo_assemble_text: text holds length bytes (NUL bytes among them are
+ * source like any other); NULL is taken only with length 0, as an empty
+ * source. source_name only names the text in diagnostics; NULL or "" names
+ * it as korvo names standard input. Nothing is read from standard input.
+ * korvo_assemble_file: path names a file; NULL or "" is refused
+ * (KORVO_MISUSE): this call never reads the process's standard input. */
 KORVO_API korvo_warrior* korvo_assemble_text(const korvo_settings* settings, const char* text,
                                              size_t length, const char* source_name);
 KORVO_API korvo_warrior* korvo_assemble_file(const korvo_settings* settings, const char* path);
@@ -122,7 +131,10 @@ KORVO_API korvo_match* korvo_match_create(void);
 KORVO_API void korvo_match_destroy(korvo_match* match);
 
 /* Plays the rounds of the settings with count warriors, the first being
- * korvo's first file. The settings' warriors field is taken as count. Every
+ * korvo's first file: warriors holds count handles, none of them NULL. A
+ * count below 0, or a NULL array for a count above 0, is misuse; 0 or more
+ * than KORVO_WARRIOR_LIMIT warriors are refused as korvo refuses them
+ * (KORVO_SETTINGS). The settings' warriors field is taken as count. Every
  * warrior must have assembled for the same run parameters. seed (NULL: the
  * time of day, as korvo) takes the place of the time of day that seeds the
  * placement series; it must fit in 32 bits. The result of the last play is
@@ -131,11 +143,18 @@ KORVO_API int korvo_match_play(korvo_match* match, const korvo_settings* setting
                                const korvo_warrior* const* warriors, int32_t count,
                                const int64_t* seed);
 KORVO_API const char* korvo_match_error(const korvo_match* match, size_t* length);
+/* The one call that may be made on a match while another thread plays it:
+ * that play starts no new round, finishes the rounds under way and returns
+ * KORVO_OK with the rounds finished from round 1 (korvo_match_rounds_played
+ * then falls short of the rounds asked). A stop made while no play runs
+ * holds for the next play; every play clears it as it returns. */
+KORVO_API int korvo_match_stop(korvo_match* match);
 
 /* Of the last successful play (0 before one). */
 KORVO_API int32_t korvo_match_warriors(const korvo_match* match);
 KORVO_API int32_t korvo_match_rounds_played(const korvo_match* match);
-/* korvo's counters of one warrior (0-based, in the order given): [k] for
+/* korvo's counters of one warrior (0-based, in the order given), written to
+ * counters, which holds KORVO_COUNTERS elements: [k] for
  * k < warriors is the rounds it survived with k + 1 warriors alive at the end
  * ([0] = wins); [warriors + n - 2] the rounds it died in with n warriors alive
  * before it died; the rest are 0. */

@@ -1,17 +1,22 @@
 """korvo from Python: assemble Core War warriors once, battle them many times.
 
     >>> import korvo
-    >>> imp = korvo.assemble("examples/imp.red")
-    >>> dwarf = korvo.assemble("examples/dwarf.red")
+    >>> imp = korvo.assemble_file("examples/imp.red")
+    >>> dwarf = korvo.assemble(open("examples/dwarf.red").read())
     >>> result = korvo.battle([imp, dwarf], rounds=10, fixed_series=True)
     >>> result.wins, result.losses, result.ties
     ((0, 7), (7, 0), (3, 3))
     >>> result.koth_lines
     ['0 3', '7 3']
 
+korvo.assemble takes a warrior's source text and never opens a file;
+korvo.assemble_file takes the path of one.
+
 Battles run in korvo's C library (libkorvo.so) with Python's global lock
 released, so battles handed to a concurrent.futures.ThreadPoolExecutor use
-every core. A Warrior may be shared by any number of threads.
+every core. A Warrior may be shared by any number of threads. Ctrl-C during
+a battle in the main thread stops it after the rounds under way and raises
+KeyboardInterrupt.
 
 The settings are korvo's run parameters, named as its usage screen and
 warriors' predefined constants name them, in lower case: rounds, coresize,
@@ -32,7 +37,7 @@ _lib, library_path = _native.load()
 
 __version__ = _lib.korvo_version().decode()
 
-__all__ = ["assemble", "battle", "Warrior", "BattleResult", "Error", "AssemblyError",
+__all__ = ["assemble", "assemble_file", "battle", "Warrior", "BattleResult", "Error", "AssemblyError",
            "SETTINGS", "library_path", "__version__"]
 
 # The settings a caller names; the C library knows a few more by name
@@ -167,7 +172,7 @@ def _assembly_key(values):
 
 
 class Warrior:
-    """An assembled warrior, made by korvo.assemble().
+    """An assembled warrior, made by korvo.assemble() or korvo.assemble_file().
 
     name, author -- as its ;name and ;author lines give them
     length       -- its number of instructions
@@ -175,7 +180,8 @@ class Warrior:
                     the listing and a blank line
     diagnostics  -- what korvo printed while assembling it: its warnings and
                     their summary ("" when there were none)
-    source       -- the path it was read from, or None for a text
+    source       -- the path it was read from (assemble_file), or None for a
+                    text (assemble)
     settings     -- the settings it was assembled for, as a dict
 
     A battle under other settings (the number of warriors and of rounds
@@ -205,7 +211,8 @@ class Warrior:
 
     def __reduce__(self):
         # Pickled as its source and settings (for a process pool, say): the
-        # receiving process assembles it again.
+        # receiving process assembles it again, from the text it was given or
+        # from the file it was read from.
         return (_assemble_again, (self.source if self.source is not None else self._text,
                                   self.settings))
 
@@ -238,44 +245,75 @@ def _assemble_handle(settings, path, text):
     return handle
 
 
-def _source(text_or_path):
-    """(path, text): a path-like object or a str without a newline is a file's
-    path; a str with a newline, or bytes, is the source text itself."""
-    if isinstance(text_or_path, (bytes, bytearray)):
-        return None, bytes(text_or_path)
-    if isinstance(text_or_path, str):
-        if "\n" in text_or_path:
-            return None, _native.encode(text_or_path)
-        return text_or_path, None
-    if isinstance(text_or_path, os.PathLike):
-        return os.fspath(text_or_path), None
-    raise TypeError("korvo: a warrior is a source text or a path, not %s"
-                    % type(text_or_path).__name__)
+def _text(source):
+    """A source text as the bytes korvo reads: str or bytes, never a path."""
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return bytes(source)
+    if isinstance(source, str):
+        return _native.encode(source)
+    if isinstance(source, os.PathLike):
+        raise TypeError("korvo: assemble takes a source text; a path goes to assemble_file")
+    raise TypeError("korvo: a source text is a str or bytes, not %s" % type(source).__name__)
+
+
+def _path(path):
+    """A file's path as a str: a str, bytes or path-like object."""
+    try:
+        name = os.fspath(path)
+    except TypeError:
+        raise TypeError("korvo: a path is a str or a path-like object, not %s"
+                        % type(path).__name__) from None
+    return os.fsdecode(name)
+
+
+def _source(warrior):
+    """(path, text) of a warrior battle() is given instead of a Warrior: a
+    path-like object is a file's path, a str or bytes its source text."""
+    if isinstance(warrior, os.PathLike):
+        return _path(warrior), None
+    return None, _text(warrior)
 
 
 _ASSEMBLE_SETTINGS = SETTINGS + ("warriors",)
 
 
-def _assemble_again(text_or_path, settings):
-    return assemble(text_or_path, **settings)
+def _assemble_again(source, settings):
+    # Pickles hold the text as bytes and a file's path as a str.
+    if isinstance(source, str):
+        return assemble_file(source, **settings)
+    return assemble(source, **settings)
 
 
-def assemble(text_or_path, **settings):
-    """Assembles a warrior and returns a Warrior.
-
-    text_or_path is the source text (a str holding a newline, or bytes) or the
-    path of a file (a str without a newline, or a path-like object). The
-    settings are those of the battles it is for (see the module's help), plus
-    warriors, the number of warriors of those battles (2 by default): the
-    warrior's predefined constants and ;assert lines see them.
-
-    Raises AssemblyError (its diagnostics are what korvo prints) when the
-    warrior does not assemble, ValueError when korvo refuses a setting.
-    """
-    path, text = _source(text_or_path)
+def _assembled(path, text, settings):
     values = _values(settings, _ASSEMBLE_SETTINGS)
     handle = _assemble_handle(_settings(values), path, text)
     return Warrior(handle, values, path, text)
+
+
+def assemble(source, **settings):
+    """Assembles a warrior from its source text and returns a Warrior.
+
+    source is the text itself, a str or bytes, however short: it is never
+    taken for a file's name (use assemble_file for that). The settings are
+    those of the battles it is for (see the module's help), plus warriors,
+    the number of warriors of those battles (2 by default): the warrior's
+    predefined constants and ;assert lines see them.
+
+    Raises AssemblyError (its diagnostics are what korvo prints) when the
+    warrior does not assemble, ValueError when korvo refuses a setting and
+    TypeError for a source that is no text.
+    """
+    return _assembled(None, _text(source), settings)
+
+
+def assemble_file(path, **settings):
+    """Assembles the warrior in the file at path (a str or path-like object)
+    and returns a Warrior; the settings are assemble's.
+
+    A file that cannot be read raises AssemblyError with korvo's message, as
+    does a warrior that does not assemble.
+    """
+    return _assembled(_path(path), None, settings)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -320,8 +358,9 @@ _BATTLE_SETTINGS = tuple(name for name in SETTINGS if name != "rounds") + ("thre
 def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=None, **settings):
     """Battles the warriors and returns a BattleResult.
 
-    warriors       -- Warrior objects (or texts and paths, assembled here), the
-                      first being korvo's first file
+    warriors       -- Warrior objects, or source texts (str or bytes) and
+                      path-like objects, assembled here; the first is korvo's
+                      first file
     rounds         -- rounds to play (korvo's -r)
     seed           -- takes the place of the time of day that seeds korvo's
                       placement series (None: the time of day, as korvo)
@@ -336,6 +375,12 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
     one korvo prints. Raises ValueError when korvo refuses a setting, and
     AssemblyError when a warrior given as text or path, or one assembled for
     other settings, does not assemble for these.
+
+    Called from the main thread, the battle is played on a worker thread and
+    waited for in short slices, so that Ctrl-C is seen at once: the battle
+    then starts no new round, the rounds under way end, and KeyboardInterrupt
+    is raised; its `result` attribute holds the BattleResult of the rounds
+    finished.
     """
     warriors = list(warriors)
     if seed is not None:
@@ -352,11 +397,50 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
             else _assemble_handle(handle, *_source(w)) for w in warriors]
     pointers = (ctypes.c_void_p * max(len(held), 1))(*[h.pointer for h in held])
     match = _match()
-    status = _lib.korvo_match_play(match.pointer, handle.pointer, pointers, len(held),
-                                   ctypes.byref(seed) if seed is not None else None)
+
+    def play():
+        return _lib.korvo_match_play(match.pointer, handle.pointer, pointers, len(held),
+                                     ctypes.byref(seed) if seed is not None else None)
+
+    if threading.current_thread() is threading.main_thread():
+        status = _play_interruptibly(play, match)
+    else:
+        status = play()  # Python raises KeyboardInterrupt only in the main thread
     if status != _native.OK:
         _fail(status, _native.text(_lib.korvo_match_error, match.pointer))
     return _result(match.pointer, len(held))
+
+
+_SLICE = 0.05  # seconds between looks for a KeyboardInterrupt
+
+
+def _play_interruptibly(play, match):
+    outcome = []
+    done = threading.Event()
+
+    def work():
+        try:
+            outcome.append(play())
+        finally:
+            done.set()
+
+    # An Event, not join(): a join cut short by KeyboardInterrupt may take the
+    # thread for ended while it still plays.
+    worker = threading.Thread(target=work, name="korvo-battle", daemon=True)
+    try:
+        worker.start()
+        while not done.wait(_SLICE):
+            pass
+    except KeyboardInterrupt as interrupt:
+        _lib.korvo_match_stop(match.pointer)
+        done.wait()
+        # The stop may have come after the play had ended: this match is not
+        # played again, so that it cannot cut the next battle short.
+        _local.match = None
+        if outcome and outcome[0] == _native.OK:
+            interrupt.result = _result(match.pointer, _lib.korvo_match_warriors(match.pointer))
+        raise
+    return outcome[0]
 
 
 _COUNTERS = struct.Struct("=%di" % _native.COUNTERS)

@@ -72,6 +72,7 @@ def _declare(path):
         "korvo_match_play": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32,
                                      ctypes.POINTER(c_int64)]),
         "korvo_match_error": (text_out, [handle, length]),
+        "korvo_match_stop": (c_int, [handle]),
         "korvo_match_warriors": (c_int32, [handle]),
         "korvo_match_rounds_played": (c_int32, [handle]),
         "korvo_match_counters": (c_int, [handle, c_int32, ctypes.POINTER(c_int32 * COUNTERS)]),

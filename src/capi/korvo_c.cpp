@@ -3,6 +3,7 @@
 // handle the call was changing.
 #include "korvo/korvo_c.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -31,6 +32,7 @@ struct korvo_match {
   korvo::MatchResult result;
   std::string error;
   std::vector<korvo::Warrior> players;  // kept, so a play allocates no list
+  std::atomic<bool> stop{false};       // korvo_match_stop, from any thread
 };
 
 namespace {
@@ -144,6 +146,14 @@ korvo_warrior* assembleWith(const korvo_settings* settings, Assemble assemble) {
   return handle;
 }
 
+// A call refused before anything is assembled: a handle that says so.
+korvo_warrior* refusedWarrior(const char* why) {
+  auto* handle = new (std::nothrow) korvo_warrior;
+  if (handle == nullptr) return nullptr;
+  handle->status = guarded(handle->error, [&] { return refuse(handle->error, KORVO_MISUSE, why); });
+  return handle;
+}
+
 bool hasWarrior(const korvo_match* match, int32_t warrior) {
   return match != nullptr && warrior >= 0 && warrior < match->result.warriors &&
          static_cast<size_t>(warrior) < match->result.score.size();
@@ -214,6 +224,11 @@ const char* korvo_settings_error(const korvo_settings* settings, size_t* length)
 
 korvo_warrior* korvo_assemble_text(const korvo_settings* settings, const char* source, size_t length,
                                    const char* sourceName) {
+  if (source == nullptr && length != 0) {
+    char why[80];
+    std::snprintf(why, sizeof why, text::textWithoutBytes, static_cast<unsigned long>(length));
+    return refusedWarrior(why);
+  }
   return assembleWith(settings, [&](const korvo::Settings& values) {
     const std::string code = source != nullptr ? std::string(source, length) : std::string();
     return korvo::assembleString(code, values, sourceName != nullptr ? sourceName : "");
@@ -221,9 +236,9 @@ korvo_warrior* korvo_assemble_text(const korvo_settings* settings, const char* s
 }
 
 korvo_warrior* korvo_assemble_file(const korvo_settings* settings, const char* path) {
-  return assembleWith(settings, [&](const korvo::Settings& values) {
-    return korvo::assembleFile(path != nullptr ? path : "", values);
-  });
+  // korvo's "" is standard input: a library call has no business reading it.
+  if (path == nullptr || path[0] == '\0') return refusedWarrior(text::noFileName);
+  return assembleWith(settings, [&](const korvo::Settings& values) { return korvo::assembleFile(path, values); });
 }
 
 void korvo_warrior_destroy(korvo_warrior* warrior) { delete warrior; }
@@ -292,6 +307,11 @@ int korvo_match_play(korvo_match* match, const korvo_settings* settings,
         return refuse(match->error, KORVO_MISUSE, compose(text::warriorNotAssembled, w + 1));
       match->players.push_back(*one->warrior);
     }
+    how.stop = &match->stop;
+    struct Clear {
+      std::atomic<bool>& stop;
+      ~Clear() { stop.store(false); }
+    } clear{match->stop};
     match->result = match->match.play(match->players, values, how);
     match->players.clear();
     if (match->result.status != korvo::STATUS_OK) {
@@ -306,6 +326,12 @@ int korvo_match_play(korvo_match* match, const korvo_settings* settings,
 
 const char* korvo_match_error(const korvo_match* match, size_t* length) {
   return match != nullptr ? give(match->error, length) : giveNothing(length);
+}
+
+int korvo_match_stop(korvo_match* match) {
+  if (match == nullptr) return KORVO_MISUSE;
+  match->stop.store(true);
+  return KORVO_OK;
 }
 
 int32_t korvo_match_warriors(const korvo_match* match) {

@@ -54,6 +54,7 @@ inline constexpr char outOfRange[] = "\nOption \"-%c\" value must be in the rang
 inline constexpr char range[] = "%ld - %ld\n";
 inline constexpr char tooManyParameters[] = "\nToo many parameters \"%s\"\n";
 inline constexpr char cannotOpenParameterFile[] = "\nCannot open parameter file\n";
+inline constexpr char parameterFileTooLong[] = "\nParameter file '%s' is longer than 1048576 bytes\n";
 inline constexpr char errorLocatedIn[] = "The error is located in \"%s\"\n";
 inline constexpr char standardInput[] = "standard input";
 inline constexpr char readingStandardInput[] =
@@ -130,6 +131,8 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 33 */ {'E', "%s"},  // the argument is the whole text
     /* 34 */ {'E', "Source '%s' is longer than 1048576 bytes"},
     /* 35 */ {'E', "Only one PIN per warrior is allowed"},
+    /* 36 */ {'E', "Substitution takes over 4194304 steps, rest of line ignored"},
+    /* 37 */ {'E', "Substitution of the source takes over 8388608 steps, rest of source ignored"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
 inline constexpr char missingOpcode[] = "opcode";
@@ -522,6 +525,8 @@ inline constexpr char warriorsOutOfRange[] = "Warriors must be in the range 0 - 
 inline constexpr char seedOutOfRange[] = "Seed must be in the range %ld - %ld\n";
 inline constexpr char badWarriorList[] = "Bad list of %d warriors\n";
 inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
+inline constexpr char noFileName[] = "No file name given\n";
+inline constexpr char textWithoutBytes[] = "Text of %lu bytes at NULL\n";
 inline constexpr char internalError[] = "Internal error: %s\n";
 // --- end of C interface texts ---
 }  // namespace korvo::msg::capi

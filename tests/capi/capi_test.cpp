@@ -134,6 +134,56 @@ TEST(CWarrior, AssembledAndRefused) {
   EXPECT_NE(text(korvo_warrior_error, unsettled.get()).find("Option \"-s\""), std::string::npos);
 }
 
+// A path is a file's: NULL and "" would be korvo's standard input, which a
+// library call never reads. A NULL text is only taken as an empty one.
+TEST(CWarrior, MisusedSourcesAreRefusedNotRead) {
+  struct Case {
+    const char* what;
+    korvo_warrior* (*make)();
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no path", [] { return korvo_assemble_file(nullptr, nullptr); }, "No file name given\n"},
+      {"an empty path", [] { return korvo_assemble_file(nullptr, ""); }, "No file name given\n"},
+      {"a NULL text with bytes", [] { return korvo_assemble_text(nullptr, nullptr, 5, nullptr); },
+       "Text of 5 bytes at NULL\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Warrior w(c.make());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(korvo_warrior_status(w.get()), KORVO_MISUSE);
+    EXPECT_EQ(text(korvo_warrior_error, w.get()), c.text);
+    EXPECT_EQ(korvo_warrior_length(w.get()), -1);
+  }
+  Warrior empty(korvo_assemble_text(nullptr, nullptr, 0, nullptr));
+  EXPECT_NE(korvo_warrior_status(empty.get()), KORVO_MISUSE);
+}
+
+// A stop from another thread ends the play after the rounds under way; every
+// play clears it as it returns, so the next one plays all its rounds.
+TEST(CMatch, StoppedFromAnotherThread) {
+  Settings s(korvo_settings_create());
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 2000000000);
+  Warrior imp = assemble(IMP, s.get());  // its constants see the rounds
+  Match m(korvo_match_create());
+  const korvo_warrior* pair[] = {imp.get(), imp.get()};
+  const int64_t seed = 7;
+  int status = -9;
+  std::thread player([&] { status = korvo_match_play(m.get(), s.get(), pair, 2, &seed); });
+  // Made before the play has begun, the stop holds for it all the same.
+  EXPECT_EQ(korvo_match_stop(m.get()), KORVO_OK);
+  player.join();
+  EXPECT_EQ(status, KORVO_OK);
+  EXPECT_LT(korvo_match_rounds_played(m.get()), 2000000000);
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 3);
+  Warrior again = assemble(IMP, s.get());
+  const korvo_warrior* threeRounds[] = {again.get(), again.get()};
+  EXPECT_EQ(korvo_match_play(m.get(), s.get(), threeRounds, 2, &seed), KORVO_OK);
+  EXPECT_EQ(korvo_match_rounds_played(m.get()), 3);
+  EXPECT_EQ(korvo_match_stop(nullptr), KORVO_MISUSE);
+}
+
 TEST(CMatch, PlaysAndReads) {
   Settings s(korvo_settings_create());
   korvo_settings_set(s.get(), KORVO_ROUNDS, 10);  // the warriors' ROUNDS sees it
