@@ -37,7 +37,8 @@ _lib, library_path = _native.load()
 
 __version__ = _lib.korvo_version().decode()
 
-__all__ = ["assemble", "assemble_file", "battle", "Warrior", "BattleResult", "Error", "AssemblyError",
+__all__ = ["assemble", "assemble_file", "battle", "evaluate", "evaluate_battles", "pair_seed",
+           "Evaluation", "Warrior", "BattleResult", "Error", "AssemblyError",
            "SETTINGS", "library_path", "__version__"]
 
 # The settings a caller names; the C library knows a few more by name
@@ -145,11 +146,12 @@ _settings_cache = {}
 _SETTINGS_CACHE_LIMIT = 64
 
 
-def _settings(values):
-    """A checked C settings handle for these values, shared while cached (the
-    C library only reads it)."""
+def _settings(values, formula=None):
+    """A checked C settings handle for these values (and score formula, korvo's
+    -=), shared while cached (the C library only reads it)."""
+    key = values if formula is None else (values, formula)
     with _settings_lock:
-        handle = _settings_cache.get(values)
+        handle = _settings_cache.get(key)
     if handle is not None:
         return handle
     handle = _Handle(_lib.korvo_settings_create(), _lib.korvo_settings_destroy)
@@ -157,13 +159,18 @@ def _settings(values):
         status = _lib.korvo_settings_set(handle.pointer, index, value)
         if status != _native.OK:
             _fail(status, _native.text(_lib.korvo_settings_error, handle.pointer))
+    if formula is not None:
+        if not isinstance(formula, str):
+            raise TypeError("korvo: formula takes a str, not %s" % type(formula).__name__)
+        raw = _native.encode(formula)
+        _lib.korvo_settings_set_formula(handle.pointer, raw, len(raw))
     status = _lib.korvo_settings_check(handle.pointer)
     if status != _native.OK:
         _fail(status, _native.text(_lib.korvo_settings_error, handle.pointer))
     with _settings_lock:
         if len(_settings_cache) >= _SETTINGS_CACHE_LIMIT:
             _settings_cache.pop(next(iter(_settings_cache)))
-        _settings_cache[values] = handle
+        _settings_cache[key] = handle
     return handle
 
 
@@ -402,10 +409,15 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
         return _lib.korvo_match_play(match.pointer, handle.pointer, pointers, len(held),
                                      ctypes.byref(seed) if seed is not None else None)
 
-    if threading.current_thread() is threading.main_thread():
-        status = _play_interruptibly(play, match)
-    else:
-        status = play()  # Python raises KeyboardInterrupt only in the main thread
+    try:
+        status = _interruptibly(play, lambda: _lib.korvo_match_stop(match.pointer), "korvo-battle")
+    except KeyboardInterrupt as interrupt:
+        # The stop may have come after the play had ended: this match is not
+        # played again, so that it cannot cut the next battle short.
+        _local.match = None
+        if getattr(interrupt, "returned", None) == _native.OK:
+            interrupt.result = _result(match.pointer, _lib.korvo_match_warriors(match.pointer))
+        raise
     if status != _native.OK:
         _fail(status, _native.text(_lib.korvo_match_error, match.pointer))
     return _result(match.pointer, len(held))
@@ -414,33 +426,43 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
 _SLICE = 0.05  # seconds between looks for a KeyboardInterrupt
 
 
-def _play_interruptibly(play, match):
-    outcome = []
-    done = threading.Event()
+def _interruptibly(call, stop, name):
+    """call()'s value. On the main thread (the helper thread is called name), the only one Python raises
+    KeyboardInterrupt in, call runs on a helper thread so that Ctrl-C is seen
+    at once: then stop() is called, the call is waited for (a second Ctrl-C
+    waits too: the rounds in play finish), and KeyboardInterrupt raised again
+    with `returned`, what the call returned. Elsewhere call runs right here."""
+    if threading.current_thread() is not threading.main_thread():
+        return call()
+    done, finished = [], threading.Event()
 
     def work():
         try:
-            outcome.append(play())
+            done.append(call())
+        except BaseException as failure:  # raised again on the caller's thread
+            done.append(failure)
         finally:
-            done.set()
+            finished.set()
 
     # An Event, not join(): a join cut short by KeyboardInterrupt may take the
     # thread for ended while it still plays.
-    worker = threading.Thread(target=work, name="korvo-battle", daemon=True)
+    threading.Thread(target=work, name=name, daemon=True).start()
     try:
-        worker.start()
-        while not done.wait(_SLICE):
+        while not finished.wait(_SLICE):
             pass
     except KeyboardInterrupt as interrupt:
-        _lib.korvo_match_stop(match.pointer)
-        done.wait()
-        # The stop may have come after the play had ended: this match is not
-        # played again, so that it cannot cut the next battle short.
-        _local.match = None
-        if outcome and outcome[0] == _native.OK:
-            interrupt.result = _result(match.pointer, _lib.korvo_match_warriors(match.pointer))
+        stop()
+        while not finished.is_set():
+            try:
+                finished.wait()
+            except KeyboardInterrupt:
+                pass
+        if not isinstance(done[0], BaseException):
+            interrupt.returned = done[0]
         raise
-    return outcome[0]
+    if isinstance(done[0], BaseException):
+        raise done[0]
+    return done[0]
 
 
 _COUNTERS = struct.Struct("=%di" % _native.COUNTERS)
@@ -460,3 +482,198 @@ def _result(match, count):
              for line in range(_lib.korvo_match_koth_line_count(match))]
     return BattleResult(_lib.korvo_match_rounds_played(match), wins, losses, ties,
                         tuple(counters), lines)
+
+
+# ---- Batches: a population in one call, on every core ----------------------
+
+@dataclasses.dataclass(frozen=True)
+class Evaluation:
+    """The outcome of a batch: arrays of rows x columns entries, numpy arrays
+    (int32) when numpy can be imported and not refused, else lists of rows.
+
+    For evaluate() a row is a candidate and a column an opponent, every entry
+    from the candidate's side; for a round robin (no opponents) both are the
+    one list and the diagonal is 0; for evaluate_battles() a row is a battle
+    and a column a warrior's place in it.
+
+    wins, losses, ties -- rounds survived alone, died in, survived with others
+    scores             -- the score korvo prints for it under the formula
+                          (the hill score by default: 3 a win, 1 a tie in a pair)
+    rounds             -- rounds played for it
+    battles            -- battles in the batch; played -- of them, played in full
+    """
+
+    wins: object
+    losses: object
+    ties: object
+    scores: object
+    rounds: object
+    battles: int
+    played: int
+
+
+_numpy_module = None
+
+
+def _numpy(wanted):
+    global _numpy_module
+    if wanted is False:
+        return None
+    if _numpy_module is None:
+        try:
+            import numpy
+        except ImportError:
+            if wanted:
+                raise
+            _numpy_module = False
+        else:
+            _numpy_module = numpy
+    return _numpy_module or None
+
+
+def pair_seed(seed, index):
+    """The seed entry `index` of a batch seeded with `seed` is played with, so
+    that korvo.battle(..., seed=pair_seed(seed, index)) plays it again: for
+    evaluate() index = candidate * len(opponents) + opponent; for a round
+    robin of n warriors i * n + j (i < j); for evaluate_battles() the battle's
+    place in the list."""
+    seed = _integer("seed", seed)
+    if not -(1 << 31) <= seed < (1 << 31):
+        raise ValueError("Seed must be in the range -2147483648 - 2147483647")
+    return _lib.korvo_pair_seed(seed, _integer("index", index))
+
+
+def _handles(warriors, key, handle):
+    return [w._handle_for(key, handle) if isinstance(w, Warrior)
+            else _assemble_handle(handle, *_source(w)) for w in warriors]
+
+
+def _pointers(held):
+    return (ctypes.c_void_p * max(len(held), 1))(*[h.pointer for h in held])
+
+
+def _run(call):
+    """Runs call(batch pointer), one C call for the whole batch with Python's
+    lock released, and reads the arrays. On the main thread the call runs on
+    a helper thread, so that Ctrl-C is seen at once: the batch is stopped
+    (rounds in play finish), and KeyboardInterrupt raised, carrying
+    battles_played and battles."""
+    batch = _Handle(_lib.korvo_batch_create(), _lib.korvo_batch_destroy)
+    try:
+        status = _interruptibly(lambda: call(batch.pointer), lambda: _lib.korvo_batch_stop(batch.pointer),
+                                "korvo-batch")
+    except KeyboardInterrupt as interrupt:
+        interrupt.battles_played = _lib.korvo_batch_played(batch.pointer)
+        interrupt.battles = _lib.korvo_batch_battle_count(batch.pointer)
+        raise
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
+    return batch
+
+
+def _evaluation(batch, numpy):
+    rows, columns = ctypes.c_int32(), ctypes.c_int32()
+    _lib.korvo_batch_shape(batch.pointer, ctypes.byref(rows), ctypes.byref(columns))
+    rows, columns = rows.value, columns.value
+    entries = rows * columns
+    arrays = []
+    for which in range(len(_native.BATCH_ARRAYS)):
+        buffer = (ctypes.c_int32 * max(entries, 1))()
+        status = _lib.korvo_batch_array(batch.pointer, which, buffer, entries)
+        if status != _native.OK:
+            _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
+        if numpy is not None:
+            arrays.append(numpy.frombuffer(buffer, dtype=numpy.int32, count=entries)
+                          .reshape(rows, columns).copy())
+        else:
+            flat = buffer[:entries]
+            arrays.append([flat[r * columns:(r + 1) * columns] for r in range(rows)])
+    return Evaluation(*arrays, battles=_lib.korvo_batch_battle_count(batch.pointer),
+                      played=_lib.korvo_batch_played(batch.pointer))
+
+
+# In a batch, threads share out the battles (each battle is played on one).
+_BATCH_SETTINGS = tuple(name for name in SETTINGS if name != "rounds")
+
+
+def _batch_values(warriors, rounds, fixed_series, fixed_position, settings):
+    return _values(settings, _BATCH_SETTINGS,
+                   rounds=_integer("rounds", rounds),
+                   fixedseries=1 if fixed_series else 0,
+                   fixedposition=0 if fixed_position is None
+                   else _integer("fixed_position", fixed_position),
+                   warriors=warriors)
+
+
+def _batch_seed(seed, threads):
+    seed, threads = _integer("seed", seed), _integer("threads", threads)
+    return seed, min(max(threads, -(1 << 31)), (1 << 31) - 1)
+
+
+def evaluate(candidates, opponents=None, rounds=1, seed=0, threads=0, fixed_series=False,
+             fixed_position=None, formula=None, numpy=None, first_row=0, **settings):
+    """Battles every candidate against every opponent (or, without opponents,
+    every pair of the candidates once: a round robin) in one call, on
+    `threads` threads (0: every core), and returns an Evaluation.
+
+    Entry (c, o) is the battle korvo.battle([candidates[c], opponents[o]],
+    rounds=rounds, seed=pair_seed(seed, index)) plays, whatever the number of
+    threads; with fixed_series (korvo's -f) or fixed_position (-F) the seed
+    plays no part and it is what `korvo -f -k` prints. formula is korvo's -=
+    score formula ("(W*W-1)/S", the hill score, by default). numpy: None for
+    numpy arrays when numpy can be imported, False for lists, True to require
+    numpy. first_row: the candidates are rows first_row, first_row + 1 ...
+    of a larger population with these opponents, so that a population cut
+    into chunks of rows (on a cluster, say) gets the whole batch's seeds. The
+    other settings are the module's (see its help).
+
+    Ctrl-C stops the batch once the rounds in play are over and raises
+    KeyboardInterrupt, whose battles_played and battles say how far it got.
+    """
+    candidates = list(candidates)
+    np = _numpy(numpy)
+    seed, threads = _batch_seed(seed, threads)
+    values = _batch_values(2, rounds, fixed_series, fixed_position, settings)
+    handle = _settings(values, formula)
+    key = _assembly_key(values)
+    first = _handles(candidates, key, handle)
+    first_pointers = _pointers(first)
+    first_row = _integer("first_row", first_row)
+    if opponents is None:
+        if first_row:
+            raise TypeError("korvo: first_row is for candidates against opponents, not a round robin")
+        batch = _run(lambda b: _lib.korvo_batch_round_robin(
+            b, handle.pointer, first_pointers, len(first), seed, threads))
+    else:
+        second = _handles(list(opponents), key, handle)
+        second_pointers = _pointers(second)
+        batch = _run(lambda b: _lib.korvo_batch_pairs(
+            b, handle.pointer, first_pointers, len(first), second_pointers, len(second), seed,
+            first_row * len(second), threads))
+    return _evaluation(batch, np)
+
+
+def evaluate_battles(battles, rounds=1, seed=0, threads=0, fixed_series=False, fixed_position=None,
+                     formula=None, numpy=None, first_row=0, **settings):
+    """Plays a list of battles, each a list of the same number of warriors, in
+    one call on `threads` threads (0: every core), and returns an Evaluation
+    with a row per battle and a column per place. Battle b is what
+    korvo.battle(battles[b], rounds=rounds, seed=pair_seed(seed, b)) plays.
+    The arguments are evaluate()'s."""
+    battles = [list(b) for b in battles]
+    size = len(battles[0]) if battles else 2
+    for b in battles:
+        if len(b) != size:
+            raise ValueError("The settings are for %d warriors, the match has %d" % (size, len(b)))
+    np = _numpy(numpy)
+    seed, threads = _batch_seed(seed, threads)
+    values = _batch_values(min(size, _native.WARRIOR_LIMIT + 1), rounds, fixed_series,
+                           fixed_position, settings)
+    handle = _settings(values, formula)
+    key = _assembly_key(values)
+    held = _handles([w for b in battles for w in b], key, handle)
+    pointers = _pointers(held)
+    batch = _run(lambda b: _lib.korvo_batch_battles(
+        b, handle.pointer, pointers, len(battles), size, seed, _integer("first_row", first_row),
+        threads))
+    return _evaluation(batch, np)
