@@ -125,16 +125,15 @@ consteval bool rowsAreInCodeOrder() {
 static_assert(rowsAreInCodeOrder(), "a row's place in opcodeRows is its code");
 
 // A code that is no row's has no row: nullptr.
-constexpr const OpcodeRow* opcodeRow(int code) {
-  return code >= 0 && code < OPCODE_COUNT ? &opcodeRows[code] : nullptr;
-}
+constexpr bool hasRow(int code) { return code >= 0 && code < OPCODE_COUNT; }
+// The functions below that tables evaluate at compile time test hasRow, not
+// this pointer: under the undefined-behaviour sanitizer g++ 12 cannot
+// evaluate a null test of an array element's address as a constant.
+constexpr const OpcodeRow* opcodeRow(int code) { return hasRow(code) ? &opcodeRows[code] : nullptr; }
 
 // The word of a code, empty for a code without a row, so that a cell edited
 // into an undefined code still has a text.
-constexpr const char* opcodeName(int code) {
-  const OpcodeRow* row = opcodeRow(code);
-  return row ? row->name : "";
-}
+constexpr const char* opcodeName(int code) { return hasRow(code) ? opcodeRows[code].name : ""; }
 
 // Whether the word is an opcode of the dialect.
 constexpr bool inDialect(const OpcodeRow& row, bool extension) { return extension || !row.extended; }
@@ -154,8 +153,7 @@ constexpr Opcode findOpcode(const char* word, bool extension) {
 // Codes the assembler puts in a cell: not ORG, END, PIN, a word of another
 // dialect or a failed lookup.
 constexpr bool isInstructionCode(int code, bool extension) {
-  const OpcodeRow* row = opcodeRow(code);
-  return row && row->takesCell && inDialect(*row, extension);
+  return hasRow(code) && opcodeRows[code].takesCell && inDialect(opcodeRows[code], extension);
 }
 
 namespace detail {

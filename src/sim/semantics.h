@@ -389,8 +389,7 @@ constexpr int bodyOpcode(int op) { return opcodeRows[op].body; }
 // The codes that take a cell: an opcode with a row that takes one, under
 // any of the seven modifiers. Every other code is a fatal cell.
 constexpr bool executable(int code) {
-  const OpcodeRow* row = opcodeRow(code / 8);
-  return code % 8 != 7 && row && row->takesCell;
+  return code % 8 != 7 && hasRow(code / 8) && opcodeRows[code / 8].takesCell;
 }
 
 }  // namespace korvo::sim::semantics
