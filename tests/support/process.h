@@ -18,6 +18,10 @@
 
 namespace korvo::support {
 
+// Far beyond any sound run, even under the sanitizers, and well within the
+// suite's own timeout, so a hang fails the test that met it.
+inline constexpr std::chrono::milliseconds TIME_LIMIT{600000};
+
 // Standard input of the child: empty, a file, or no descriptor at all.
 enum class Input { EMPTY, FILE, CLOSED };
 
@@ -30,9 +34,7 @@ struct Launch {
   rlim_t addressLimit = 0;   // bytes of address space, 0 = no limit
   std::chrono::milliseconds interruptAfter{0};  // the signal below once this has passed, 0 = never
   int interruptSignal = SIGINT;
-  // Far beyond any sound run, even under the sanitizers, and well within the
-  // suite's own timeout, so a hang fails the test that met it.
-  std::chrono::milliseconds timeLimit{600000};
+  std::chrono::milliseconds timeLimit = TIME_LIMIT;
 };
 
 struct Outcome {

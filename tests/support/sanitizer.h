@@ -1,5 +1,5 @@
-// tests/support/sanitizer.h - whether this build runs under AddressSanitizer,
-// whose shadow memory rules out small address-space limits and huge cores.
+// tests/support/sanitizer.h - whether this build runs under a sanitizer whose
+// shadow memory rules out small address-space limits and huge cores.
 #pragma once
 
 namespace korvo::support {
@@ -14,6 +14,20 @@ inline constexpr bool sanitized = false;
 #endif
 #else
 inline constexpr bool sanitized = false;
+#endif
+
+// AddressSanitizer (above) or ThreadSanitizer: either maps shadow memory that
+// an address-space limit leaves no room for.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool shadowMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool shadowMemory = true;
+#else
+inline constexpr bool shadowMemory = sanitized;
+#endif
+#else
+inline constexpr bool shadowMemory = sanitized;
 #endif
 
 }  // namespace korvo::support
