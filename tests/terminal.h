@@ -1,6 +1,8 @@
 // tests/terminal.h - a program run on a pseudo-terminal: the test types as a
 // person would and reads what the screen shows. Every wait is bounded, so a
-// program that stops answering fails the test instead of hanging it.
+// program that stops answering fails the test instead of hanging it; the
+// bounds are generous (a loaded machine may be slow, and a wait that is met
+// ends at once).
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,6 +51,7 @@ class Terminal {
     const char* slaveName = ptsname(master_);
     if (slaveName == nullptr) return false;
     const std::string slavePath = slaveName;
+    slavePath_ = slavePath;
     child_ = fork();
     if (child_ < 0) return false;
     if (child_ == 0) {
@@ -83,7 +87,7 @@ class Terminal {
 
   // Reads until text shows up after everything earlier waits consumed, for at
   // most `seconds`. Returns what was shown before it.
-  bool waitFor(const std::string& text, std::string* before = nullptr, int seconds = 10) {
+  bool waitFor(const std::string& text, std::string* before = nullptr, int seconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
       const size_t at = screen_.find(text, consumed_);
@@ -93,12 +97,24 @@ class Terminal {
         return true;
       }
       if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return false;  // the program has gone
-      screen_.append(buffer, static_cast<size_t>(n));
+      if (!readScreen(100)) return false;  // the program has gone
+    }
+  }
+
+  // Waits until the program has taken the terminal out of line mode, as a
+  // line editor does while it reads keys. A prompt can show before that, and
+  // in line mode the terminal itself takes some keys (Ctrl-R redraws the
+  // line there): a test that types such keys waits for this first.
+  bool waitForKeyMode(int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+      const int slave = open(slavePath_.c_str(), O_RDWR | O_NOCTTY);
+      termios mode{};
+      const bool keys = slave >= 0 && tcgetattr(slave, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
+      if (slave >= 0) close(slave);
+      if (keys) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!readScreen(20)) return false;
     }
   }
 
@@ -107,7 +123,7 @@ class Terminal {
   }
 
   // The exit status, or -1 when the program is still running after `seconds`.
-  int exitStatus(int seconds = 10) {
+  int exitStatus(int seconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
       // Keep the terminal drained so that the program never blocks on output.
@@ -134,6 +150,18 @@ class Terminal {
   void sendSignal(int number) { ASSERT_EQ(kill(child_, number), 0); }
 
  private:
+  // Takes what the program shows within `milliseconds`; false once it has gone.
+  bool readScreen(int milliseconds) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, milliseconds) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    screen_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  std::string slavePath_;
   int master_ = -1;
   pid_t child_ = -1;
   bool exited_ = false;

@@ -6,6 +6,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -34,6 +35,21 @@ def clean_environment():
     return env
 
 
+def run_bounded(args, timeout, **kwargs):
+    """(status, stdout, stderr) of a command run in a session of its own: at
+    the timeout all of it ends, the compilers a build started included, so
+    that none is left running on the machine after the test."""
+    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          start_new_session=True, **kwargs) as process:
+        try:
+            out, err = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            raise
+        return process.returncode, out, err
+
+
 class FreshEnvironment(unittest.TestCase):
     def setUp(self):
         if not os.access(SYSTEM_PYTHON, os.X_OK):
@@ -48,10 +64,9 @@ class FreshEnvironment(unittest.TestCase):
             self.skipTest("no cmake to build libkorvo.so with")
 
     def run_checked(self, args, env=None, **kwargs):
-        done = subprocess.run(args, capture_output=True, text=True, env=env or clean_environment(),
-                              timeout=1200, **kwargs)
-        self.assertEqual(done.returncode, 0, "%s\n%s\n%s" % (args, done.stdout, done.stderr))
-        return done.stdout
+        status, out, err = run_bounded(args, 1200, env=env or clean_environment(), **kwargs)
+        self.assertEqual(status, 0, "%s\n%s\n%s" % (args, out, err))
+        return out
 
     def test_install_and_run_the_readme_example(self):
         code, output = readme_example()

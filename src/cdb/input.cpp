@@ -87,7 +87,8 @@ void Debugger::readLine(const char* prompt) {
   int length = 0;
   bool gotAny = false;
   const PromptScope held;
-  const bool typing = inputStream() == stdin;
+  // At a terminal in a session that takes Ctrl-C, the line is read past stdio.
+  const bool typing = inputStream() == stdin && typingWatched();
   if (lineEditorActive()) {
     std::string typed;
     for (;;) {
@@ -104,14 +105,24 @@ void Debugger::readLine(const char* prompt) {
     if (gotAny && st.logFile != nullptr) copyToLog(typed.c_str());
     length = typed.size() < CHAIN_LIMIT ? static_cast<int>(typed.size()) : CHAIN_LIMIT;
     std::memcpy(st.chain, typed.data(), length);
+  } else if (typing) {
+    std::string typed;
+    for (;;) {
+      cdbPrint(prompt, true);
+      std::fflush(screenStream());
+      const TypedLine result = readTypedLine(typed);
+      if (result != TYPED_BROKEN) {
+        gotAny = result == TYPED_LINE;
+        break;
+      }
+      cdbPrint(msg::cdb::interrupted, true);
+    }
+    if (gotAny && st.logFile != nullptr) copyToLog(typed.c_str());
+    length = typed.size() < CHAIN_LIMIT ? static_cast<int>(typed.size()) : CHAIN_LIMIT;
+    std::memcpy(st.chain, typed.data(), length);
   } else {
     cdbPrint(prompt, true);
     std::fflush(screenStream());
-    while (typing && !waitForTyping()) {
-      cdbPrint(msg::cdb::interrupted, true);
-      cdbPrint(prompt, true);
-      std::fflush(screenStream());
-    }
     char piece[CHAIN_SIZE];
     while (std::fgets(piece, sizeof piece, inputStream()) != nullptr) {
       gotAny = true;

@@ -1,12 +1,14 @@
 // cdb/interrupt.h - Ctrl-C in a debugging session at a terminal: it stops the
 // battle before the next instruction, or ends a running chain, and brings
-// back the prompt; at the prompt it draws the prompt anew. Outside such a
+// back the prompt; at the prompt it starts the line anew. Outside such a
 // session (standard input no terminal, or no debugger) SIGINT keeps the
 // effect it had when korvo started.
 #pragma once
 #include <signal.h>
+#include <sys/types.h>
 
 #include <atomic>
+#include <string>
 
 namespace korvo::cdb {
 
@@ -28,10 +30,13 @@ class InterruptScope {
 // Whether Ctrl-C has come since the last call; clears it. Always false
 // without an armed scope.
 bool takeInterrupt();
+// Whether an armed scope reads what is typed at the terminal through
+// readTyped and readTypedLine.
+bool typingWatched();
 
 // While a line is read at the prompt, SIGINT is held back everywhere but in
-// waitForTyping, so that it can never come between a look at the flag and
-// the wait for a key, where it would be missed until the next line.
+// the wait for a key, so that it can never come between a look at the flag
+// and the wait, where it would be missed until the next line.
 class PromptScope {
  public:
   PromptScope();
@@ -44,8 +49,16 @@ class PromptScope {
   sigset_t before_;
 };
 
-// Inside a PromptScope: waits until standard input can be read. false: Ctrl-C
-// came first (and is taken). Without an armed scope it returns true at once.
-bool waitForTyping();
+// Inside a PromptScope: reads what is typed at standard input, at most size
+// bytes. Returns the count (0 at the end of input), -1 on an error, or
+// TYPING_BROKEN when Ctrl-C came first (and is taken). Ctrl-C also empties
+// the terminal's input, so a key seen waiting may be gone when it is read:
+// the read never blocks, it waits again.
+inline constexpr ssize_t TYPING_BROKEN = -2;
+ssize_t readTyped(char* buffer, size_t size);
+
+// One line through readTyped, with its line end if it had one.
+enum TypedLine { TYPED_LINE, TYPED_END, TYPED_BROKEN };
+TypedLine readTypedLine(std::string& line);
 
 }  // namespace korvo::cdb

@@ -72,24 +72,18 @@ Editor editor;
 
 char* currentPrompt(EditLine*) { return editor.prompt.data(); }
 
-// The editor's keys are read here, each after waitForTyping, so that Ctrl-C
-// at the prompt is never missed. A byte is a key: korvo runs in the C locale.
+// The editor's keys are read here, so that Ctrl-C at the prompt is never
+// missed (see readTyped). A byte is a key: korvo runs in the C locale.
 int readKey(EditLine*, wchar_t* key) {
-  for (;;) {
-    if (!waitForTyping()) {
-      editor.broken = true;
-      errno = EINTR;
-      return -1;
-    }
-    unsigned char byte = 0;
-    const ssize_t n = read(STDIN_FILENO, &byte, 1);
-    if (n == 1) {
-      *key = static_cast<wchar_t>(byte);
-      return 1;
-    }
-    if (n == 0) return 0;
-    if (errno != EINTR) return -1;
+  unsigned char byte = 0;
+  const ssize_t n = readTyped(reinterpret_cast<char*>(&byte), 1);
+  if (n == TYPING_BROKEN) {
+    editor.broken = true;
+    errno = EINTR;
+    return -1;
   }
+  if (n == 1) *key = static_cast<wchar_t>(byte);
+  return n == 1 ? 1 : n == 0 ? 0 : -1;
 }
 
 // Without the library, or when it will not start, lines are read plainly.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -131,11 +132,15 @@ TEST_F(CtrlC, AtThePromptDrawsItAgain) {
     EXPECT_EQ(terminal.exitStatus(60), 4) << terminal.screen();
     const std::string shown = editing ? terminal.screen() : readWhole(out);
     // "l 0,9" never ran; "ca 6*7" alone was read, each prompt on a line of
-    // its own. (At the terminal the editor may or may not have shown the
-    // keys typed before Ctrl-C.)
+    // its own. (At the terminal the keys typed before Ctrl-C may or may not
+    // have been shown, and the key itself as "^C", as the editor had the
+    // terminal set when they came.)
     EXPECT_EQ(shown.find("00009"), std::string::npos) << shown;
-    EXPECT_NE(shown.find(editing ? "\r\n(cdb) \r\n(cdb) " : "(cdb) \n(cdb) \n(cdb) "), std::string::npos)
-        << shown;
+    if (editing) {
+      EXPECT_TRUE(std::regex_search(shown, std::regex("\r\n\\(cdb\\) (\\^C)?\r\n\\(cdb\\) ca 6\\*7"))) << shown;
+    } else {
+      EXPECT_NE(shown.find("(cdb) \n(cdb) \n(cdb) 42\n"), std::string::npos) << shown;
+    }
     // In the file no echo of the typed line comes between the prompt and the answer.
     EXPECT_NE(shown.find(editing ? "\r\n42\r\n" : "(cdb) 42\n"), std::string::npos) << shown;
   }

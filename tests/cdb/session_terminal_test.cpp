@@ -84,6 +84,7 @@ TEST(TerminalSession, UpRecallsCommandsAcrossSessions) {
     ASSERT_TRUE(terminal.waitFor("(cdb) ", &shown)) << terminal.screen();
     EXPECT_NE(shown.find("\n42\r\n"), std::string::npos) << shown;
     // Up twice: the first command; a bare Enter would repeat the last one.
+    ASSERT_TRUE(terminal.waitForKeyMode()) << terminal.screen();
     terminal.type(std::string(up) + up + "\n");
     ASSERT_TRUE(terminal.waitFor("(cdb) ", &shown)) << terminal.screen();
     EXPECT_NE(shown.find("\n3\r\n"), std::string::npos) << shown;
@@ -97,10 +98,12 @@ TEST(TerminalSession, UpRecallsCommandsAcrossSessions) {
     ASSERT_TRUE(terminal.waitFor("(cdb) ")) << terminal.screen();
     std::string shown;
     // The history so far: ca 1+2, ca 7*6, ca 1+2, quit.
+    ASSERT_TRUE(terminal.waitForKeyMode()) << terminal.screen();
     terminal.type(std::string(up) + up + up + "\n");
     ASSERT_TRUE(terminal.waitFor("(cdb) ", &shown)) << terminal.screen();
     EXPECT_NE(shown.find("\n42\r\n"), std::string::npos) << shown;
     // Ctrl-R searches the history backwards for what is typed next.
+    ASSERT_TRUE(terminal.waitForKeyMode()) << terminal.screen();
     terminal.type("\x12" "1+\n");
     ASSERT_TRUE(terminal.waitFor("(cdb) ", &shown)) << terminal.screen();
     EXPECT_NE(shown.find("\n3\r\n"), std::string::npos) << shown;
