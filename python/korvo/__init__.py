@@ -28,6 +28,7 @@ rules; a refused value raises ValueError with korvo's message.
 import ctypes
 import dataclasses
 import os
+import signal
 import struct
 import threading
 
@@ -443,13 +444,29 @@ def _interruptibly(call, stop, name):
         finally:
             finished.set()
 
-    # An Event, not join(): a join cut short by KeyboardInterrupt may take the
-    # thread for ended while it still plays.
-    threading.Thread(target=work, name=name, daemon=True).start()
+    # A KeyboardInterrupt inside start() would leave unknown whether the
+    # helper runs: Ctrl-C is held back until it does, then raised as it would
+    # have been (a stop before the call has begun still stops it).
+    helper = threading.Thread(target=work, name=name, daemon=True)
+    handler = signal.getsignal(signal.SIGINT)
+    held = []
     try:
+        if callable(handler):
+            signal.signal(signal.SIGINT, lambda number, frame: held.append((number, frame)))
+        try:
+            helper.start()
+        finally:
+            if callable(handler):
+                signal.signal(signal.SIGINT, handler)
+        if held:
+            handler(*held[0])
+        # An Event, not join(): a join cut short by KeyboardInterrupt may take
+        # the thread for ended while it still plays.
         while not finished.wait(_SLICE):
             pass
     except KeyboardInterrupt as interrupt:
+        if helper.ident is None:
+            raise  # it came before the start: nothing plays
         stop()
         while not finished.is_set():
             try:
