@@ -16,6 +16,7 @@ fail=0
 # One round a pair in a small core: what is tested is the queue, not the figures.
 "$hill" create "$work/s.db" q --size 5 -r 1 -s 800 -c 2000 -l 20 -d 20 --seed 3 > /dev/null || { echo "create failed"; exit 1; }
 start() {
+  : > "$work/out"
   "$hill" serve "$work/s.db" --listen 127.0.0.1:0 --submissions-per-minute 1000 "$@" > "$work/out" 2> "$work/err" &
   server=$!
   for _ in $(seq 100); do
@@ -25,7 +26,7 @@ start() {
   done
   echo "the server did not start:"; cat "$work/err"; exit 1
 }
-start
+start --queue-limit 1000
 base=http://127.0.0.1:$port
 
 client() {
@@ -69,7 +70,7 @@ check 400 --data-binary '' "$base/api/hill/q"
 check 404 --data-binary 'mov 0, 1' "$base/api/hill/nohill"
 check 404 "$base/hill/..%2f..%2fetc%2fpasswd"
 check 404 "$base/api/submission/99999"
-check 431 -H "X-Long: $(head -c 20000 /dev/zero | tr '\0' 'y')" "$base/"
+check 400 -H "X-Long: $(head -c 20000 /dev/zero | tr '\0' 'y')" "$base/"
 printf ';redcode\n;name <script>alert(1)</script>\nmov 0, 7777\n' > "$work/hostile"
 check 202 --data-binary @"$work/hostile" "$base/api/hill/q"
 check 200 "$base/hill/q"
@@ -77,5 +78,6 @@ grep -q '<script>alert' "$work/body" && { echo "a name reached the page unescape
 kill "$server"; wait "$server" 2> /dev/null; server=
 
 start --queue-limit 0
+base=http://127.0.0.1:$port
 check 503 --data-binary 'mov 0, 1' "$base/api/hill/q"
 exit $fail

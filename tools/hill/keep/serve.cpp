@@ -152,7 +152,7 @@ class Server {
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
       if (!res.body.empty()) return;
       const bool json = req.path.rfind("/api/", 0) == 0;
-      fail(res, res.status, res.status == 413 ? text::bodyTooLarge : httplib::status_message(res.status), json);
+      fail(res, res.status, res.status == 413 ? std::string(text::bodyTooLarge) : std::to_string(res.status), json);
     });
     http.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
       fail(res, 500, text::serverFailed, req.path.rfind("/api/", 0) == 0);
