@@ -10,7 +10,6 @@
 
 namespace korvo::hill::keep {
 
-std::string escaped(const std::string& s);
 nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& table);
 std::string historyPage(const HillInfo& h, const std::vector<Event>& events);
 std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table);
