@@ -468,7 +468,8 @@ inline constexpr char usage[] =
     "   korvo-hill pages STORE KEY FOLDER\n"
     "   korvo-hill resume STORE [-j N]\n"
     "   korvo-hill serve STORE [--listen ADDR:PORT] [--trusted-proxy ADDR[,ADDR..]] [--queue-limit N]\n"
-    "                    [--store-limit MIB] [--submissions-per-minute N] [-j N]\n";
+    "                    [--store-limit MIB] [--submissions-per-minute N] [--requests-per-minute N]\n"
+    "                    [--request-timeout SECONDS] [-j N]\n";
 inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
 inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
 inline constexpr char newerStore[] =
@@ -519,6 +520,15 @@ inline constexpr char noSuchWarrior[] = "no such warrior on this hill";
 inline constexpr char noSuchSubmission[] = "no such submission";
 inline constexpr char bodyTooLarge[] = "the request is too large (a source may have 64 KiB)";
 inline constexpr char serverFailed[] = "the server failed to answer this request";
+inline constexpr char headersTooLarge[] = "the request's header lines are too large (16 KiB at most)";
+inline constexpr char tooSlow[] = "the request came too slowly";
+inline constexpr char malformed[] = "the request is not well-formed HTTP (a header line has 8 KiB at most)";
+inline constexpr char noSuchPage[] = "no such page";
+inline constexpr char oneRange[] = "one byte range at most";
+inline constexpr char wrongMethod[] = "this page does not take that method";
+inline constexpr char addressTooLong[] = "the address is too long";
+inline constexpr char plainBody[] = "send the source as the request's body, not as a form";
+inline constexpr char unreadBody[] = "the request's body could not be read";
 inline constexpr char noSource[] = "no source given";
 inline constexpr char badToken[] = "the token is too long";
 inline constexpr char storeFull[] = "the hill's store is full: no submissions are taken";

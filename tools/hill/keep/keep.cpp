@@ -420,14 +420,20 @@ int serveCommand(const Args& a) {
     }
   }
   long long queue = o.queueLimit, mib = o.storeLimit >> 20, rate = o.submissionsPerMinute;
+  long long requests = std::max(o.requestsPerMinute, o.submissionsPerMinute * 2), seconds = o.requestSeconds;
   std::string error;
   if (!number(a, "--queue-limit", 0, 1000000, queue, error) || !number(a, "--store-limit", 1, 1 << 20, mib, error) ||
-      !number(a, "--submissions-per-minute", 1, 1000000, rate, error))
+      !number(a, "--submissions-per-minute", 1, 1000000, rate, error) ||
+      !number(a, "--requests-per-minute", 1, 1000000, requests, error) ||
+      !number(a, "--request-timeout", 1, 3600, seconds, error))
     return refuse(2, error);
   o.queueLimit = queue;
   o.storeLimit = mib << 20;
   o.submissionsPerMinute = static_cast<int>(rate);
-  o.requestsPerMinute = std::max(o.requestsPerMinute, o.submissionsPerMinute * 2);
+  // Every page a submitter looks at counts too: at least two requests per submission.
+  if (a.values.count("--requests-per-minute") == 0) requests = std::max<long long>(requests, rate * 2);
+  o.requestsPerMinute = static_cast<int>(requests);
+  o.requestSeconds = static_cast<int>(seconds);
 #ifdef KORVO_HILL_SERVE
   return serve(o);
 #else
@@ -454,7 +460,8 @@ int runCommand(int argc, char** argv) {
   }
   if (command == "serve") {
     const Args a = readArgs(argc, argv,
-                            {"--listen", "--trusted-proxy", "--queue-limit", "--store-limit", "--submissions-per-minute"},
+                            {"--listen", "--trusted-proxy", "--queue-limit", "--store-limit", "--submissions-per-minute",
+                             "--requests-per-minute", "--request-timeout"},
                             {}, false);
     return a.error.empty() ? serveCommand(a) : refuse(2, a.error);
   }

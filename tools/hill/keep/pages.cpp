@@ -141,6 +141,13 @@ std::string errorPage(int status, const std::string& message) {
   return pageHead(std::to_string(status)) + "<p>" + escaped(message) + "</p>\n</body></html>\n";
 }
 
+nlohmann::ordered_json historyJson(const HillInfo& h, const std::vector<Event>& events) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const Event& e : events)
+    out.push_back({{"time", e.time}, {"kind", e.kind}, {"warrior", e.warrior}, {"other", e.other}, {"note", e.note}});
+  return {{"hill", h.key}, {"events", out}};
+}
+
 std::optional<nlohmann::ordered_json> submissionJson(Store& store, int64_t warrior) {
   const std::optional<WarriorRow> w = store.warrior(warrior);
   if (!w) return std::nullopt;

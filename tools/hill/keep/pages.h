@@ -11,6 +11,8 @@
 namespace korvo::hill::keep {
 
 nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& table);
+// Oldest first: submissions, challenges, push-offs, replacements, removals.
+nlohmann::ordered_json historyJson(const HillInfo& h, const std::vector<Event>& events);
 std::string historyPage(const HillInfo& h, const std::vector<Event>& events);
 std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table);
 // "" when no member has that submission number.
