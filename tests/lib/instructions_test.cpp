@@ -62,7 +62,9 @@ TEST(Instructions, SharedWarriorsRoundTrip) {
       {"-8", {"hill88/", "ctf2023/"}, 1, 0},
       {"-x", {"hill88/", "ctf2023/", "outside-dialect/"}, 0, 1},
   };
-  const std::string opponentText = ";name Stone\nbomb dat #0\nadd #3039, 1\nmov bomb, @-1\njmp -2\n";
+  // Written for every dialect here; it wins, loses and ties against them.
+  const std::string opponentText =
+      ";name Dwarf\nbomb dat #0\nstart add #4, bomb\nmov bomb, @bomb\njmp start\nend start\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     korvo::Settings s;
