@@ -10,7 +10,17 @@
     ['0 3', '7 3']
 
 korvo.assemble takes a warrior's source text and never opens a file;
-korvo.assemble_file takes the path of one.
+korvo.assemble_file takes the path of one. A warrior's code is data as well:
+Warrior.instructions and Warrior.start read it, and
+korvo.Warrior.from_instructions builds a warrior from a list of
+korvo.Instruction (or plain tuples) without source text:
+
+    >>> imp.instructions
+    (Instruction(opcode='MOV', modifier='I', a_mode='$', a_value=0, b_mode='$', b_value=1),)
+    >>> copy = korvo.Warrior.from_instructions(imp.instructions, imp.start, name=imp.name,
+    ...                                        author=imp.author)
+    >>> copy.listing == imp.listing
+    True
 
 Battles run in korvo's C library (libkorvo.so) with Python's global lock
 released, so battles handed to a concurrent.futures.ThreadPoolExecutor use

@@ -2,7 +2,11 @@
 Warrior.from_instructions building the same warrior again (listing, battles,
 pickles), held to the assembler's rules with korvo's texts."""
 
+import os
 import pickle
+import re
+import subprocess
+import sys
 import unittest
 
 import korvo
@@ -96,6 +100,18 @@ class Building(unittest.TestCase):
                            (("MOV", "I", "$", 0.5, "$", 1), TypeError)):
             with self.subTest(bad=bad), self.assertRaises(error):
                 korvo.Warrior.from_instructions([bad])
+
+
+class ReadmeEvolver(unittest.TestCase):
+    def test_prints_what_the_readme_shows(self):
+        section = (support.SOURCE / "README.md").read_text().split("\n### Warriors as data", 1)[1]
+        code = re.search(r"```python\n(.*?)```", section, re.S).group(1)
+        shown = re.search(r"which prints\n\n```text\n(.*?)```", section, re.S).group(1)
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+        done = subprocess.run([sys.executable, "-c", code], cwd=support.SOURCE, env=env,
+                              capture_output=True, text=True, timeout=600)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(done.stdout, shown)
 
 
 if __name__ == "__main__":
