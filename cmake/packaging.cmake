@@ -1,6 +1,7 @@
 # `cpack -G DEB` in the build folder makes the four Debian packages of the
 # install above, split as Debian splits a library and its programs:
-#   korvo          the programs, their manuals, completion, examples
+#   korvo          the programs, their manuals, completion, examples, and the
+#                  browser page when it was built before the configure
 #   libkorvo0      the C interface's shared library, for programs and Python
 #   libkorvo-dev   headers, the static library, the CMake package
 #   python3-korvo  the Python package, on the system's libkorvo.so.0
@@ -64,7 +65,8 @@ string(CONCAT CPACK_DEBIAN_PROGRAMS_DESCRIPTION
     "rules), battles them round after round in a circular core, scores them for\n"
     "people or for hill scripts, and lets you follow a battle step by step in cdb,\n"
     "its line-oriented debugger. korvo-hill ranks many warriors as hills do;\n"
-    "korvo-view writes a page that replays a round.")
+    "korvo-view writes a page that replays a round. Where it was built, the\n"
+    "browser page in /usr/share/korvo/play plays battles in any browser, offline.")
 if(build_KORVO_LIBEDIT)
   set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS libedit2)
 endif()

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "messages/messages.h"
-
 namespace korvo::base {
+
+inline constexpr char DEFAULT_SCORE_FORMULA[] = "(W*W-1)/S";
 
 struct Settings {
   // Run parameters: the names players and the manual use.
@@ -31,7 +31,7 @@ struct Settings {
   int32_t PSPACESIZE = 0;       // 0: not given; settled from CORESIZE by the cross-checks
   int32_t roundThreads = 0;     // 0: as many as the machine has
   int32_t queryValue = -1;
-  std::string scoreFormula = msg::driver::defaultScoreFormula;
+  std::string scoreFormula = DEFAULT_SCORE_FORMULA;
 
   // -x asks for the extended dialect; -8 wins over it, whatever the order.
   bool extensionOn() const { return extendedDialect != 0 && icws88 == 0; }

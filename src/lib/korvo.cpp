@@ -126,8 +126,8 @@ driver::Options toOptions(const Settings& s) {
   return o;
 }
 
-// With the lock held. Range errors stop at the first, as the option parser
-// does; the cross-checks all run and their texts add up.
+// Range errors stop at the first, as the option parser does; the
+// cross-checks all run and their texts add up.
 Error checkHeld(Settings& settings) {
   if (settings.WARRIORS > WARRIOR_LIMIT) {
     const std::string count = std::to_string(settings.WARRIORS) + "-";

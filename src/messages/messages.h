@@ -40,7 +40,6 @@ inline constexpr char fixedSeries[] = "Fixed position series";
 inline constexpr char fixedPosition[] = "Fixed position of warrior #2";
 inline constexpr char sortOutput[] = "Sort result output by score";
 inline constexpr char scoreFormula[] = "Score formula $ [(W*W-1)/S]";
-inline constexpr char defaultScoreFormula[] = "(W*W-1)/S";
 inline constexpr char extendedDialect[] = "Extended dialect (P-space)";
 inline constexpr char pspaceSize[] = "Size of P-space [CORESIZE/16]";
 inline constexpr char roundThreads[] = "Threads for rounds [0 = all]";

@@ -60,7 +60,23 @@ std::vector<std::string> installedFiles() {
 #ifdef KORVO_HAVE_HILL
   files.insert(files.end(), {"bin/korvo-hill", "share/man/man1/korvo-hill.1.gz"});
 #endif
+#ifdef KORVO_PLAY_PAGE
+  files.insert(files.end(), {"share/korvo/play/index.html", "share/korvo/play/korvo.wasm"});
+#endif
   return files;
+}
+
+// The browser page installed under root is the built page, file for file. It
+// is installed only when it was built before the build was configured.
+void expectInstalledPage(const std::string& dir, const std::string& root) {
+#ifdef KORVO_PLAY_PAGE
+  ShellResult diff = runShell(dir, std::string("diff -r '") + KORVO_PLAY_PAGE + "' '" + root + "/share/korvo/play'");
+  EXPECT_EQ(diff.status, 0) << diff.output;
+#else
+  (void)dir;
+  (void)root;
+  std::cout << "the browser page was not built before this build was configured: it is not installed\n";
+#endif
 }
 
 // The manual pages installed: korvo-hill's where it is built.
@@ -90,6 +106,7 @@ TEST(Install, InstalledProgramExamplesAndManualPageWork) {
     EXPECT_EQ(gunzipped(prefix, "share/man/man1/" + page + ".gz"),
               readFile(sourceDir + "/docs/" + page)) << page;
   EXPECT_EQ(readFile(prefix + "/share/korvo/icws94.par"), readFile(sourceDir + "/examples/icws94.par"));
+  expectInstalledPage(prefix, prefix);
   if (haveProgram("readelf")) {
     EXPECT_FALSE(hasSymbolTable(prefix, "bin/korvo")) << "--strip left the symbols";
   }
@@ -141,6 +158,9 @@ TEST(Install, DebianPackagesSplitAsDebianDoes) {
       {"python3-korvo", "all", {pythonDir + "/korvo/__init__.py", pythonDir + "/korvo/_native.py",
                                 "share/doc/python3-korvo/copyright"}},
   };
+#ifdef KORVO_PLAY_PAGE
+  packages[0].holds.insert(packages[0].holds.end(), {"share/korvo/play/index.html", "share/korvo/play/korvo.wasm"});
+#endif
   const std::string architecture = runShell(dir, "dpkg --print-architecture").output;
   std::map<std::string, std::string> owner;  // file -> the package that holds it
   for (const Package& p : packages) {
@@ -160,15 +180,19 @@ TEST(Install, DebianPackagesSplitAsDebianDoes) {
       auto [where, fresh] = owner.emplace(line, p.name);
       EXPECT_TRUE(fresh) << line << " is in " << where->second << " and " << p.name;
       // Only the project's own warriors: the players' carry no licence of ours.
+      // The browser page offers the same examples.
       if (line.size() > 4 && line.compare(line.size() - 4, 4, ".red") == 0) {
         const std::string prefix = "./usr/share/korvo/";
+        const std::string pagePrefix = prefix + "play/examples/";
         ASSERT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
-        EXPECT_EQ(runShell(dir, "test -f '" + sourceDir + "/examples/" + line.substr(prefix.size()) + "'").status, 0)
+        const std::string example = line.substr(line.rfind(pagePrefix, 0) == 0 ? pagePrefix.size() : prefix.size());
+        EXPECT_EQ(runShell(dir, "test -f '" + sourceDir + "/examples/" + example + "'").status, 0)
             << line << " is not one of examples/";
       }
     }
     ASSERT_EQ(runShell(dir, "dpkg-deb -x '" + deb + "' tree").status, 0);
   }
+  expectInstalledPage(dir, dir + "/tree/usr");
   ShellResult depends = runShell(dir, "dpkg-deb -f out/libkorvo-dev_*.deb Depends; dpkg-deb -f out/python3-korvo_*.deb Depends");
   EXPECT_NE(depends.output.find("libkorvo0 (= 0.1)"), std::string::npos) << depends.output;
   EXPECT_NE(depends.output.find("libkorvo0 (>= 0.1)"), std::string::npos) << depends.output;
