@@ -241,7 +241,7 @@ int32_t reduced(int64_t value, int32_t coreSize) {
 }
 
 // Whether the mode code is one, and of the dialect; a message when not.
-bool checkMode(int32_t mode, int number, const driver::Options& options, Diagnostics& say) {
+bool checkMode(int32_t mode, int number, const base::Settings& options, Diagnostics& say) {
   char code[16];
   if (mode < 0 || mode > MODE_A_POSTINCREMENT) {
     std::snprintf(code, sizeof code, "%d", int(mode));
@@ -260,7 +260,7 @@ bool checkMode(int32_t mode, int number, const driver::Options& options, Diagnos
 }
 
 // One instruction into a cell, or messages and false.
-bool buildCell(const Instruction& given, int number, const driver::Options& options, Diagnostics& say,
+bool buildCell(const Instruction& given, int number, const base::Settings& options, Diagnostics& say,
                sim::Instruction& cell) {
   char code[16];
   const int32_t op = given.opcode;
@@ -375,7 +375,7 @@ Assembly buildWarrior(const std::vector<Instruction>& code, int32_t start, const
       result.diagnostics = e.text;
       return result;
     }
-    const driver::Options options = toOptions(settings);
+    const base::Settings options = toOptions(settings);
     sim::Warrior w;
     w.name = name.value_or(msg::assembler::unknownName);
     w.author = author.value_or(msg::assembler::anonymousAuthor);
