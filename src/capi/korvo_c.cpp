@@ -16,6 +16,8 @@
 #include "lib/settings_link.h"
 #include "messages/messages.h"
 
+static_assert(sizeof(korvo_instruction) == KORVO_INSTRUCTION_SIZE);
+
 struct korvo_settings {
   korvo::Settings values;
   std::string error;
@@ -278,6 +280,47 @@ const char* korvo_warrior_listing(const korvo_warrior* warrior, size_t* length) 
 
 int32_t korvo_warrior_length(const korvo_warrior* warrior) {
   return warrior != nullptr && warrior->warrior ? warrior->warrior->length() : -1;
+}
+
+const char* korvo_opcode_name(int code) { return korvo::opcodeName(code); }
+
+const char* korvo_modifier_name(int code) { return korvo::modifierName(code); }
+
+const char* korvo_mode_name(int code) { return korvo::modeName(code); }
+
+int32_t korvo_warrior_start(const korvo_warrior* warrior) {
+  return warrior != nullptr && warrior->warrior ? warrior->warrior->start() : -1;
+}
+
+int korvo_warrior_instructions(const korvo_warrior* warrior, korvo_instruction* out, size_t capacity) {
+  if (warrior == nullptr || !warrior->warrior) return KORVO_MISUSE;
+  const size_t length = size_t(warrior->warrior->length());
+  if (capacity < length || (length > 0 && out == nullptr)) return KORVO_MISUSE;
+  try {
+    const std::vector<korvo::Instruction> code = warrior->warrior->instructions();
+    for (size_t i = 0; i < code.size(); ++i)
+      out[i] = {code[i].opcode, code[i].modifier, code[i].aMode, code[i].aValue, code[i].bMode, code[i].bValue};
+  } catch (const std::bad_alloc&) {
+    return KORVO_NO_MEMORY;
+  }
+  return KORVO_OK;
+}
+
+korvo_warrior* korvo_warrior_build(const korvo_settings* settings, const korvo_instruction* code, int32_t count,
+                                   int32_t start, const char* name, const char* author) {
+  if (count < 0 || (count > 0 && code == nullptr)) {
+    char why[80];
+    std::snprintf(why, sizeof why, text::badInstructionList, int(count));
+    return refusedWarrior(why);
+  }
+  return assembleWith(settings, [&](const korvo::Settings& values) {
+    std::vector<korvo::Instruction> list(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+      list[size_t(i)] = {code[i].opcode, code[i].modifier, code[i].a_mode, code[i].a_value, code[i].b_mode,
+                         code[i].b_value};
+    auto given = [](const char* s) { return s != nullptr ? std::optional<std::string>(s) : std::nullopt; };
+    return korvo::buildWarrior(list, start, values, given(name), given(author));
+  });
 }
 
 korvo_match* korvo_match_create(void) {
