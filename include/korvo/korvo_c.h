@@ -154,14 +154,14 @@ enum {
   KORVO_MOD_DEFAULT = 7
 };
 enum {
-  KORVO_MODE_IMMEDIATE = 0,     /* # */
-  KORVO_MODE_DIRECT = 1,        /* $ */
-  KORVO_MODE_INDIRECT = 2,      /* @ */
-  KORVO_MODE_PREDECREMENT = 3,  /* < */
-  KORVO_MODE_POSTINCREMENT = 4, /* > */
-  KORVO_MODE_A_INDIRECT = 5,    /* * extended */
-  KORVO_MODE_A_PREDECREMENT = 6,/* { extended */
-  KORVO_MODE_A_POSTINCREMENT = 7/* } extended */
+  KORVO_MODE_IMMEDIATE = 0,      /* # */
+  KORVO_MODE_DIRECT = 1,         /* $ */
+  KORVO_MODE_INDIRECT = 2,       /* @ */
+  KORVO_MODE_PREDECREMENT = 3,   /* < */
+  KORVO_MODE_POSTINCREMENT = 4,  /* > */
+  KORVO_MODE_A_INDIRECT = 5,     /* * (extended) */
+  KORVO_MODE_A_PREDECREMENT = 6, /* { (extended) */
+  KORVO_MODE_A_POSTINCREMENT = 7 /* } (extended) */
 };
 
 /* The word of a code as korvo's listing shows it ("MOV", "AB", "$"), or NULL

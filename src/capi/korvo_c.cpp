@@ -17,6 +17,43 @@
 #include "messages/messages.h"
 
 static_assert(sizeof(korvo_instruction) == KORVO_INSTRUCTION_SIZE);
+// The C codes are the library's.
+constexpr bool same(int a, int b) { return a == b; }
+static_assert(same(KORVO_OP_MOV, korvo::OP_MOV) &&
+              same(KORVO_OP_ADD, korvo::OP_ADD) &&
+              same(KORVO_OP_SUB, korvo::OP_SUB) &&
+              same(KORVO_OP_MUL, korvo::OP_MUL) &&
+              same(KORVO_OP_DIV, korvo::OP_DIV) &&
+              same(KORVO_OP_MOD, korvo::OP_MOD) &&
+              same(KORVO_OP_JMZ, korvo::OP_JMZ) &&
+              same(KORVO_OP_JMN, korvo::OP_JMN) &&
+              same(KORVO_OP_DJN, korvo::OP_DJN) &&
+              same(KORVO_OP_CMP, korvo::OP_CMP) &&
+              same(KORVO_OP_SLT, korvo::OP_SLT) &&
+              same(KORVO_OP_SPL, korvo::OP_SPL) &&
+              same(KORVO_OP_DAT, korvo::OP_DAT) &&
+              same(KORVO_OP_JMP, korvo::OP_JMP) &&
+              same(KORVO_OP_SEQ, korvo::OP_SEQ) &&
+              same(KORVO_OP_SNE, korvo::OP_SNE) &&
+              same(KORVO_OP_NOP, korvo::OP_NOP) &&
+              same(KORVO_OP_LDP, korvo::OP_LDP) &&
+              same(KORVO_OP_STP, korvo::OP_STP));
+static_assert(same(KORVO_MOD_A, korvo::MOD_A) &&
+              same(KORVO_MOD_B, korvo::MOD_B) &&
+              same(KORVO_MOD_AB, korvo::MOD_AB) &&
+              same(KORVO_MOD_BA, korvo::MOD_BA) &&
+              same(KORVO_MOD_F, korvo::MOD_F) &&
+              same(KORVO_MOD_X, korvo::MOD_X) &&
+              same(KORVO_MOD_I, korvo::MOD_I) &&
+              same(KORVO_MOD_DEFAULT, korvo::MOD_DEFAULT));
+static_assert(same(KORVO_MODE_IMMEDIATE, korvo::MODE_IMMEDIATE) &&
+              same(KORVO_MODE_DIRECT, korvo::MODE_DIRECT) &&
+              same(KORVO_MODE_INDIRECT, korvo::MODE_INDIRECT) &&
+              same(KORVO_MODE_PREDECREMENT, korvo::MODE_PREDECREMENT) &&
+              same(KORVO_MODE_POSTINCREMENT, korvo::MODE_POSTINCREMENT) &&
+              same(KORVO_MODE_A_INDIRECT, korvo::MODE_A_INDIRECT) &&
+              same(KORVO_MODE_A_PREDECREMENT, korvo::MODE_A_PREDECREMENT) &&
+              same(KORVO_MODE_A_POSTINCREMENT, korvo::MODE_A_POSTINCREMENT));
 
 struct korvo_settings {
   korvo::Settings values;

@@ -187,10 +187,40 @@ Assembly assemble(const std::string* source, const std::string& name, const Sett
 
 // The public codes are the cells' own.
 constexpr bool same(int a, int b) { return a == b; }
-static_assert(same(OP_MOV, sim::OP_MOV) && same(OP_JMP, sim::OP_JMP) && same(OP_DAT, sim::OP_DAT) &&
-              same(OP_SEQ, sim::OP_SEQ) && same(OP_STP, sim::OP_STP));
-static_assert(same(MOD_A, sim::MOD_A) && same(MOD_I, sim::MOD_I) && MOD_DEFAULT == 7);
-static_assert(same(MODE_IMMEDIATE, sim::MODE_IMMEDIATE) && same(MODE_POSTINCREMENT, sim::MODE_POSTINCREMENT) &&
+static_assert(same(OP_MOV, sim::OP_MOV) &&
+              same(OP_ADD, sim::OP_ADD) &&
+              same(OP_SUB, sim::OP_SUB) &&
+              same(OP_MUL, sim::OP_MUL) &&
+              same(OP_DIV, sim::OP_DIV) &&
+              same(OP_MOD, sim::OP_MOD) &&
+              same(OP_JMZ, sim::OP_JMZ) &&
+              same(OP_JMN, sim::OP_JMN) &&
+              same(OP_DJN, sim::OP_DJN) &&
+              same(OP_CMP, sim::OP_CMP) &&
+              same(OP_SLT, sim::OP_SLT) &&
+              same(OP_SPL, sim::OP_SPL) &&
+              same(OP_DAT, sim::OP_DAT) &&
+              same(OP_JMP, sim::OP_JMP) &&
+              same(OP_SEQ, sim::OP_SEQ) &&
+              same(OP_SNE, sim::OP_SNE) &&
+              same(OP_NOP, sim::OP_NOP) &&
+              same(OP_LDP, sim::OP_LDP) &&
+              same(OP_STP, sim::OP_STP));
+static_assert(same(MOD_A, sim::MOD_A) &&
+              same(MOD_B, sim::MOD_B) &&
+              same(MOD_AB, sim::MOD_AB) &&
+              same(MOD_BA, sim::MOD_BA) &&
+              same(MOD_F, sim::MOD_F) &&
+              same(MOD_X, sim::MOD_X) &&
+              same(MOD_I, sim::MOD_I) &&
+              MOD_DEFAULT == 7);
+static_assert(same(MODE_IMMEDIATE, sim::MODE_IMMEDIATE) &&
+              same(MODE_DIRECT, sim::MODE_DIRECT) &&
+              same(MODE_INDIRECT, sim::MODE_INDIRECT) &&
+              same(MODE_PREDECREMENT, sim::MODE_PREDECREMENT) &&
+              same(MODE_POSTINCREMENT, sim::MODE_POSTINCREMENT) &&
+              same(MODE_A_INDIRECT, sim::MODE_A_INDIRECT) &&
+              same(MODE_A_PREDECREMENT, sim::MODE_A_PREDECREMENT) &&
               same(MODE_A_POSTINCREMENT, sim::MODE_A_POSTINCREMENT));
 
 // The assembler's messages and summary, for a warrior given as instructions.
