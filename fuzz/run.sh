@@ -58,7 +58,8 @@ seed() {
 
 # The engine target grows its inputs at once: a few bytes only set the run.
 declare -A extra=([battle]=-len_control=0)
-declare -A max_len=([battle]=1024 [evaluate]=500 [options]=4096 [assemble_file]=65536 [assemble_text]=500 [cdb]=4096)
+declare -A max_len=([battle]=1024 [evaluate]=500 [options]=4096 [assemble_file]=65536 [assemble_text]=500 [cdb]=4096
+                   [merge]=65536)
 run_target() {
   local target=$1 dict=()
   if [ -f "$repo/fuzz/dict/$target.dict" ]; then dict=(-dict="$repo/fuzz/dict/$target.dict"); fi

@@ -459,6 +459,61 @@ inline constexpr char htmlSettings[] =
 // --- end of hill texts ---
 }  // namespace korvo::msg::hill
 
+namespace korvo::msg::keep {
+// Kept hills: korvo-hill's sub-commands over a store file.
+inline constexpr char usage[] =
+    "Kept hills (a store is one SQLite file holding any number of hills):\n"
+    "   korvo-hill create STORE KEY [--size N] [--public] [--seed N] [run options]\n"
+    "   korvo-hill submit STORE [--hill KEY] [--token TOKEN] [--queue-only] [-j N] warrior [warriors ..]\n"
+    "   korvo-hill status STORE KEY [--json | --csv]\n"
+    "   korvo-hill list STORE\n"
+    "   korvo-hill remove STORE KEY NAME [--note TEXT]\n"
+    "   korvo-hill pages STORE KEY FOLDER\n"
+    "   korvo-hill resume STORE [-j N]\n";
+inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
+inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
+inline constexpr char newerStore[] =
+    "\"%s\" was written by a newer korvo-hill (store layout %lld; this one reads up to %d): upgrade korvo-hill";
+inline constexpr char storeFailed[] = "the store failed: %s";
+inline constexpr char hillExists[] = "there is already a hill \"%s\"";
+inline constexpr char noSuchHill[] = "there is no hill \"%s\"";
+inline constexpr char badKey[] = "a hill's key is 1 to 32 letters, digits, \".\", \"_\" or \"-\": \"%s\" is not";
+inline constexpr char badSize[] = "Bad argument for \"--size\": a number from 0 (infinite) to 1000";
+inline constexpr char badThreads[] = "Bad argument for \"-j\": a number from 0 (every core) to 1024";
+inline constexpr char needs[] = "\"%s\" needs %s";
+inline constexpr char unknownOption[] = "option \"%s\" means nothing to \"%s\"";
+inline constexpr char unknownCommand[] = "there is no sub-command \"%s\"";
+inline constexpr char strayOperand[] = "\"%s\" takes no operand \"%s\"";
+inline constexpr char tooLarge[] = "\"%s\" is larger than %lu bytes: refused";
+inline constexpr char unreadable[] = "cannot read \"%s\"";
+inline constexpr char noHillLine[] = "\"%s\" names no hill: give --hill KEY or a \";redcode-KEY\" line";
+inline constexpr char doesNotAssemble[] = "\"%s\" does not assemble: refused";
+inline constexpr char duplicate[] = "\"%s\" is the same code as \"%s\", already on the hill: refused";
+inline constexpr char nameTaken[] =
+    "\"%s\": the name \"%s\" is taken on this hill (a new version needs that warrior's --token)";
+inline constexpr char tokenForNobody[] = "\"%s\": the token belongs to no member named \"%s\"";
+inline constexpr char noRandom[] = "no random numbers for a token";
+inline constexpr char noSuchMember[] = "no member named \"%s\" on \"%s\"";
+inline constexpr char accepted[] = "%s: \"%s\" queued on %s; its token: %s\n";
+inline constexpr char placed[] = "%s: \"%s\" is rank %lld of %lld\n";
+inline constexpr char pushedOff[] = "%s: \"%s\" did not stay (pushed off at once)\n";
+inline constexpr char removed[] = "%s: \"%s\" removed\n";
+inline constexpr char created[] = "%s: hill \"%s\" created (size %d%s)\n";
+inline constexpr char infinite[] = ", infinite";
+inline constexpr char statusHead[] = "%s: %lld of %s warriors, %d rounds, core %d, cycles %d, processes %d, length %d, distance %d%s%s\n";
+inline constexpr char statusHeading[] = "rank     %%W     %%L     %%T  ";
+inline constexpr char statusRow[] = "%4d %6s %6s %6s  ";
+inline constexpr char statusTail[] = "   score  age\n";
+inline constexpr char statusScore[] = "%8s %4d\n";
+inline constexpr char listRow[] = "%s  %lld of %s warriors, %lld queued, %d rounds%s\n";
+inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,age\n";
+inline constexpr char noStoreLibrary[] =
+    "this korvo-hill was built without SQLite and nlohmann-json: kept hills are not available "
+    "(Debian packages libsqlite3-dev, nlohmann-json3-dev)";
+inline constexpr char historyTitle[] = "History of %s";
+inline constexpr char warriorTitle[] = "%s on %s";
+}  // namespace korvo::msg::keep
+
 namespace korvo::msg::capi {
 // What the C interface refuses before korvo itself sees the call.
 inline constexpr char unknownSetting[] = "Unknown setting \"%s\"\n";

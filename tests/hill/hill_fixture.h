@@ -73,7 +73,8 @@ struct Result {
 // Runs a program with standard input empty; with interruptAfter, sends it
 // SIGINT once that long has passed.
 inline Result runProgram(const std::string& program, const std::vector<std::string>& args,
-                      const Scratch& scratch, std::chrono::milliseconds interruptAfter = {}) {
+                      const Scratch& scratch, std::chrono::milliseconds interruptAfter = {},
+                      int signal = SIGINT) {
   Result run;
   const std::string out = scratch.path(".out"), err = scratch.path(".err");
   const pid_t child = fork();
@@ -90,7 +91,7 @@ inline Result runProgram(const std::string& program, const std::vector<std::stri
   if (child < 0) return run;
   if (interruptAfter.count() > 0) {
     std::this_thread::sleep_for(interruptAfter);
-    kill(child, SIGINT);
+    kill(child, signal);
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child) return run;
@@ -101,8 +102,8 @@ inline Result runProgram(const std::string& program, const std::vector<std::stri
 }
 
 inline Result hill(const std::vector<std::string>& args, const Scratch& scratch,
-                std::chrono::milliseconds interruptAfter = {}) {
-  return runProgram(KORVO_HILL_BINARY, args, scratch, interruptAfter);
+                std::chrono::milliseconds interruptAfter = {}, int signal = SIGINT) {
+  return runProgram(KORVO_HILL_BINARY, args, scratch, interruptAfter, signal);
 }
 
 inline bool haveSharedWarriors() { return fs::is_directory(KORVO_SHARED_DIR "/warriors/hill88"); }

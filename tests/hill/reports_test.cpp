@@ -68,9 +68,9 @@ TEST(HillReports, JsonIsValidAndReadsBackToTheSameHill) {
   const std::string json = hillJson(hill);
   const std::optional<Json> doc = parseJson(json);
   ASSERT_TRUE(doc.has_value());
-  EXPECT_EQ(doc->get("seed")->number, 7);
-  EXPECT_EQ(doc->get("pairs")->items.size(), 3u);
-  EXPECT_EQ(doc->get("ranking")->items.size(), 3u);
+  EXPECT_EQ(integer(member(&*doc, "seed")), 7);
+  EXPECT_EQ(member(&*doc, "pairs")->size(), 3u);
+  EXPECT_EQ(member(&*doc, "ranking")->size(), 3u);
   EXPECT_EQ(json.find('\t'), std::string::npos);
   const Loaded back = readPartial(json, "x.json");
   ASSERT_EQ(back.error, "");

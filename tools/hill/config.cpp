@@ -249,7 +249,7 @@ std::string usageText() {
     if (++printed % 2 == 0) out += '\n';
   }
   if (printed % 2 != 0) out += '\n';
-  return out + text::usageTail;
+  return out + text::usageTail + "\n" + msg::keep::usage;
 }
 
 }  // namespace korvo::hill

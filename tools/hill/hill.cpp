@@ -16,6 +16,9 @@
 
 #include "hill/config.h"
 #include "hill/files.h"
+#ifdef KORVO_HILL_KEEP
+#include "hill/keep/keep.h"
+#endif
 #include "hill/merge.h"
 #include "hill/progress.h"
 #include "hill/reports.h"
@@ -224,8 +227,23 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
+// The sub-commands of kept hills; a warrior file of that very name is still
+// played when given as ./create.
+bool keptHillCommand(const char* word) {
+  for (const char* c : {"create", "submit", "status", "list", "remove", "pages", "resume"})
+    if (std::string(word) == c) return true;
+  return false;
+}
+
 int runHill(int argc, char** argv) {
   try {
+    if (argc > 1 && keptHillCommand(argv[1])) {
+#ifdef KORVO_HILL_KEEP
+      return keep::runCommand(argc, argv);
+#else
+      return refuse(2, msg::keep::noStoreLibrary);
+#endif
+    }
     return run(argc, argv);
   } catch (const std::bad_alloc&) {
     return refuse(STATUS_NO_MEMORY, text::noMemory);

@@ -1,13 +1,14 @@
-// hill/json.cpp - JSON writing and reading.
+// hill/json.cpp - JSON writing, and reading through nlohmann-json.
 #include "hill/json.h"
 
 #include <cstdio>
+#include <list>
+#include <utility>
+#include <vector>
 
 namespace korvo::hill {
 
 namespace {
-
-constexpr int DEPTH_LIMIT = 64;
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0.
 std::size_t utf8Length(const std::string& s, std::size_t i) {
@@ -35,210 +36,178 @@ std::size_t utf8Length(const std::string& s, std::size_t i) {
   return length;
 }
 
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
+int hexDigit(char h) {
+  if (h >= '0' && h <= '9') return h - '0';
+  if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+  if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+  return -1;
 }
 
-class Parser {
- public:
-  explicit Parser(const std::string& text) : s_(text) {}
-
-  std::optional<Json> document() {
-    Json value;
-    if (!parseValue(value, 0)) return std::nullopt;
-    blanks();
-    if (i_ != s_.size()) return std::nullopt;
-    return value;
+// Whether s[i..i+4) are four hex digits; their value in code.
+bool hex4(const std::string& s, std::size_t i, uint32_t& code) {
+  if (i + 4 > s.size()) return false;
+  code = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    const int digit = hexDigit(s[k]);
+    if (digit < 0) return false;
+    code = code << 4 | static_cast<uint32_t>(digit);
   }
+  return true;
+}
+
+// The library reads strings as Unicode only, so a byte that stands for itself
+// (the escape \u00XX of 0x80..0xff, or a raw byte that is no UTF-8) crosses it
+// as the escape \u0000 and two hex digits, and \u0000 itself as \u0000\u0000;
+// restoreBytes undoes that on every string read. Anything malformed is copied
+// as it is, for the library to refuse.
+constexpr char BYTE_MARK = '\0';
+
+void appendMarked(std::string& out, uint32_t byte) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "\\u0000%02x", static_cast<unsigned>(byte));
+  out += buffer;
+}
+
+std::string markBytes(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  bool inString = false;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"') inString = !inString;
+    if (!inString || c == '"' || (c < 0x80 && c != '\\')) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+    } else if (c == '\\') {
+      uint32_t code = 0;
+      if (i + 1 < s.size() && s[i + 1] == 'u' && hex4(s, i + 2, code) && (code == 0 || (code >= 0x80 && code <= 0xFF))) {
+        if (code == 0) out += "\\u0000\\u0000";
+        else appendMarked(out, code);
+        i += 6;
+      } else {  // any other escape: it cannot end the string
+        out.append(s, i, 2);
+        i += 2;
+      }
+    } else if (const std::size_t length = utf8Length(s, i); length > 0) {
+      out.append(s, i, length);
+      i += length;
+    } else {
+      appendMarked(out, c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+void restoreBytes(std::string& s) {
+  if (s.find(BYTE_MARK) == std::string::npos) return;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != BYTE_MARK) {
+      out.push_back(s[i]);
+    } else if (i + 1 < s.size() && s[i + 1] == BYTE_MARK) {
+      out.push_back(BYTE_MARK);
+      ++i;
+    } else if (i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hexDigit(s[i + 1]) << 4 | hexDigit(s[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  s = std::move(out);
+}
+
+// Builds the document from the library's events, holding the depth limit and
+// keeping the first value of a key given twice.
+class Reader final : public nlohmann::json_sax<Json> {
+ public:
+  Json document;
+
+  bool null() override { return put(nullptr) != nullptr; }
+  bool boolean(bool value) override { return put(value) != nullptr; }
+  bool number_integer(number_integer_t value) override { return put(value) != nullptr; }
+  bool number_unsigned(number_unsigned_t value) override { return put(value) != nullptr; }
+  bool number_float(number_float_t value, const string_t&) override { return put(value) != nullptr; }
+  bool string(string_t& value) override {
+    restoreBytes(value);
+    return put(std::move(value)) != nullptr;
+  }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool key(string_t& value) override {
+    restoreBytes(value);
+    key_ = std::move(value);
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  void blanks() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
-  }
-  bool take(char c) {
-    blanks();
-    if (i_ < s_.size() && s_[i_] == c) {
-      ++i_;
-      return true;
+  static constexpr std::size_t DEPTH_LIMIT = 64;
+
+  // Where value went, or nullptr past the depth limit.
+  Json* put(Json value) {
+    if (open_.size() > DEPTH_LIMIT) return nullptr;
+    if (open_.empty()) {
+      document = std::move(value);
+      return &document;
     }
-    return false;
-  }
-  bool word(const char* w) {
-    std::size_t k = 0;
-    while (w[k] != '\0') {
-      if (i_ + k >= s_.size() || s_[i_ + k] != w[k]) return false;
-      ++k;
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
     }
-    i_ += k;
+    if (!parent.contains(key_)) return &*parent.emplace(key_, std::move(value)).first;
+    dropped_.push_back(std::move(value));  // a later value of a key read before; its members go here
+    return &dropped_.back();
+  }
+  bool open(Json container) {
+    Json* at = put(std::move(container));
+    if (at == nullptr) return false;
+    open_.push_back(at);
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
     return true;
   }
 
-  bool parseValue(Json& out, int depth) {
-    if (depth > DEPTH_LIMIT) return false;
-    blanks();
-    if (i_ >= s_.size()) return false;
-    const char c = s_[i_];
-    if (c == '{') return parseObject(out, depth);
-    if (c == '[') return parseArray(out, depth);
-    if (c == '"') {
-      out.kind = Json::STRING;
-      return parseString(out.text);
-    }
-    if (c == 't' || c == 'f') {
-      out.kind = Json::BOOL;
-      out.flag = c == 't';
-      return word(c == 't' ? "true" : "false");
-    }
-    if (c == 'n') return word("null");
-    return parseNumber(out);
-  }
-
-  bool parseObject(Json& out, int depth) {
-    out.kind = Json::OBJECT;
-    ++i_;
-    if (take('}')) return true;
-    do {
-      blanks();
-      std::string key;
-      if (i_ >= s_.size() || s_[i_] != '"' || !parseString(key)) return false;
-      if (!take(':')) return false;
-      Json value;
-      if (!parseValue(value, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(value));
-    } while (take(','));
-    return take('}');
-  }
-
-  bool parseArray(Json& out, int depth) {
-    out.kind = Json::ARRAY;
-    ++i_;
-    if (take(']')) return true;
-    do {
-      Json value;
-      if (!parseValue(value, depth + 1)) return false;
-      out.items.push_back(std::move(value));
-    } while (take(','));
-    return take(']');
-  }
-
-  bool hex4(uint32_t& code) {
-    if (i_ + 4 > s_.size()) return false;
-    code = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char h = s_[i_++];
-      code <<= 4;
-      if (h >= '0' && h <= '9') code |= static_cast<uint32_t>(h - '0');
-      else if (h >= 'a' && h <= 'f') code |= static_cast<uint32_t>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F') code |= static_cast<uint32_t>(h - 'A' + 10);
-      else return false;
-    }
-    return true;
-  }
-
-  bool parseString(std::string& out) {
-    ++i_;  // the opening quote
-    while (i_ < s_.size()) {
-      const char c = s_[i_++];
-      if (c == '"') return true;
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-      if (c != '\\') {
-        out.push_back(c);
-        continue;
-      }
-      if (i_ >= s_.size()) return false;
-      const char e = s_[i_++];
-      switch (e) {
-        case '"': case '\\': case '/': out.push_back(e); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'u': {
-          uint32_t code = 0;
-          if (!hex4(code)) return false;
-          if (code >= 0x80 && code <= 0xFF) {  // a byte that was not UTF-8
-            out.push_back(static_cast<char>(code));
-            break;
-          }
-          if (code >= 0xD800 && code <= 0xDBFF) {
-            uint32_t low = 0;
-            if (!word("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-          } else if (code >= 0xDC00 && code <= 0xDFFF) {
-            return false;
-          }
-          appendUtf8(out, code);
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;
-  }
-
-  bool parseNumber(Json& out) {
-    out.kind = Json::NUMBER;
-    const std::size_t start = i_;
-    const bool negative = i_ < s_.size() && s_[i_] == '-';
-    if (negative) ++i_;
-    if (i_ >= s_.size() || s_[i_] < '0' || s_[i_] > '9') return false;
-    if (s_[i_] == '0' && i_ + 1 < s_.size() && s_[i_ + 1] >= '0' && s_[i_ + 1] <= '9') return false;
-    uint64_t magnitude = 0;
-    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
-      const uint64_t digit = static_cast<uint64_t>(s_[i_++] - '0');
-      if (magnitude > (UINT64_MAX - digit) / 10) out.integral = false;
-      else magnitude = magnitude * 10 + digit;
-    }
-    auto digits = [&]() {
-      const std::size_t from = i_;
-      while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') ++i_;
-      return i_ > from;
-    };
-    if (i_ < s_.size() && s_[i_] == '.') {
-      ++i_;
-      out.integral = false;
-      if (!digits()) return false;
-    }
-    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
-      ++i_;
-      out.integral = false;
-      if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-      if (!digits()) return false;
-    }
-    if (magnitude > static_cast<uint64_t>(INT64_MAX)) out.integral = false;
-    if (out.integral) out.number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    return i_ > start;
-  }
-
-  const std::string& s_;
-  std::size_t i_ = 0;
+  std::vector<Json*> open_;  // the containers being read, outermost first
+  std::string key_;
+  std::list<Json> dropped_;  // a list: the open containers among them must not move
 };
 
 }  // namespace
 
-const Json* Json::get(const std::string& key) const {
-  if (kind != OBJECT) return nullptr;
-  for (const auto& [name, value] : members)
-    if (name == key) return &value;
-  return nullptr;
+std::optional<Json> parseJson(const std::string& text) {
+  // The library passes over a byte order mark and stops reading at a NUL byte,
+  // but neither has a place in JSON.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0 || text.find('\0') != std::string::npos) return std::nullopt;
+  Reader reader;
+  if (!Json::sax_parse(markBytes(text), &reader)) return std::nullopt;
+  return std::move(reader.document);
 }
 
-std::optional<Json> parseJson(const std::string& text) { return Parser(text).document(); }
+const Json* member(const Json* value, const char* key) {
+  if (value == nullptr || !value->is_object()) return nullptr;
+  const auto found = value->find(key);
+  return found == value->end() ? nullptr : &*found;
+}
+
+std::optional<int64_t> integer(const Json* value) {
+  if (value == nullptr) return std::nullopt;
+  if (value->is_number_unsigned()) {
+    const uint64_t n = value->get<uint64_t>();
+    if (n > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return static_cast<int64_t>(n);
+  }
+  if (value->is_number_integer()) return value->get<int64_t>();
+  return std::nullopt;
+}
 
 std::string jsonString(const std::string& raw) {
   std::string out = "\"";

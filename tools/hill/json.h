@@ -1,31 +1,28 @@
 // hill/json.h - the little JSON korvo-hill writes and reads back to merge
 // partials. The reader takes any text (a partial may be truncated or foreign)
-// and never recurses without bound.
+// and never follows nesting without bound.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace korvo::hill {
 
-struct Json {
-  enum Kind { NUL, BOOL, NUMBER, STRING, ARRAY, OBJECT };
-  Kind kind = NUL;
-  bool flag = false;
-  int64_t number = 0;
-  bool integral = true;  // false for fractions, exponents and integers past 64 bits
-  std::string text;
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+using Json = nlohmann::json;
 
-  const Json* get(const std::string& key) const;  // nullptr when absent or not an object
-  bool isInteger() const { return kind == NUMBER && integral; }
-};
-
-// nullopt unless the whole text is one JSON value (blanks around it allowed).
+// nullopt unless the whole text is one JSON value (blanks around it allowed)
+// nested at most 64 deep. Of a key given twice in one object the first value
+// counts. Strings are read back as jsonString wrote them: \u0080..\u00ff and
+// bytes that are not UTF-8 stand for single bytes.
 std::optional<Json> parseJson(const std::string& text);
+
+// The member key of an object; nullptr when absent or value is no object.
+const Json* member(const Json* value, const char* key);
+// The value as an integer, when it is one that fits 64 bits; fractions and
+// exponents are no integers, whatever their value.
+std::optional<int64_t> integer(const Json* value);
 
 // A JSON string literal. Valid UTF-8 passes through; any other byte of 0x80 and
 // above is written as \u00XX and read back as that byte, so names that are not

@@ -17,56 +17,57 @@ namespace {
 namespace text = msg::hill;
 
 bool readInt(const Json* value, int64_t low, int64_t high, int32_t& out) {
-  if (value == nullptr || !value->isInteger() || value->number < low || value->number > high) return false;
-  out = static_cast<int32_t>(value->number);
+  const std::optional<int64_t> n = integer(value);
+  if (!n || *n < low || *n > high) return false;
+  out = static_cast<int32_t>(*n);
   return true;
 }
 
 bool readFlag(const Json* value, int32_t& out) {
-  if (value == nullptr || value->kind != Json::BOOL) return false;
-  out = value->flag ? 1 : 0;
+  if (value == nullptr || !value->is_boolean()) return false;
+  out = value->get<bool>() ? 1 : 0;
   return true;
 }
 
 bool readText(const Json* value, std::string& out) {
-  if (value == nullptr || value->kind != Json::STRING) return false;
-  out = value->text;
+  if (value == nullptr || !value->is_string()) return false;
+  out = value->get<std::string>();
   return true;
 }
 
 bool readSettings(const Json* object, Settings& s) {
-  if (object == nullptr || object->kind != Json::OBJECT) return false;
+  if (object == nullptr || !object->is_object()) return false;
   constexpr int64_t MAX = INT32_MAX;
-  return readInt(object->get("rounds"), 0, MAX, s.ROUNDS) && readInt(object->get("coresize"), 1, MAX, s.CORESIZE) &&
-         readInt(object->get("cycles"), 1, MAX, s.MAXCYCLES) &&
-         readInt(object->get("processes"), 1, MAX, s.MAXPROCESSES) &&
-         readInt(object->get("length"), 1, MAX, s.MAXLENGTH) && readInt(object->get("distance"), 1, MAX, s.MINDISTANCE) &&
-         readInt(object->get("pspace"), 1, MAX, s.PSPACESIZE) && readFlag(object->get("icws88"), s.icws88) &&
-         readFlag(object->get("extended"), s.extendedDialect) && readFlag(object->get("fixed_series"), s.fixedSeries) &&
-         readInt(object->get("fixed_position"), 0, MAX, s.fixedPosition);
+  return readInt(member(object, "rounds"), 0, MAX, s.ROUNDS) && readInt(member(object, "coresize"), 1, MAX, s.CORESIZE) &&
+         readInt(member(object, "cycles"), 1, MAX, s.MAXCYCLES) &&
+         readInt(member(object, "processes"), 1, MAX, s.MAXPROCESSES) &&
+         readInt(member(object, "length"), 1, MAX, s.MAXLENGTH) && readInt(member(object, "distance"), 1, MAX, s.MINDISTANCE) &&
+         readInt(member(object, "pspace"), 1, MAX, s.PSPACESIZE) && readFlag(member(object, "icws88"), s.icws88) &&
+         readFlag(member(object, "extended"), s.extendedDialect) && readFlag(member(object, "fixed_series"), s.fixedSeries) &&
+         readInt(member(object, "fixed_position"), 0, MAX, s.fixedPosition);
 }
 
 // Fills everything but the outcomes; false when a field is missing or odd.
 bool readHeader(const Json& doc, Hill& hill) {
   std::string mode;
-  if (!readText(doc.get("mode"), mode) || (mode != "bench" && mode != "round robin")) return false;
+  if (!readText(member(&doc, "mode"), mode) || (mode != "bench" && mode != "round robin")) return false;
   hill.bench = mode == "bench";
-  if (!readSettings(doc.get("settings"), hill.settings)) return false;
+  if (!readSettings(member(&doc, "settings"), hill.settings)) return false;
   hill.settings.WARRIORS = 2;
-  const Json* seed = doc.get("seed");
+  const Json* seed = member(&doc, "seed");
   if (seed == nullptr) return false;
-  if (seed->kind != Json::NUL) {
+  if (!seed->is_null()) {
     int32_t value = 0;
     if (!readInt(seed, 0, INT32_MAX, value)) return false;
     hill.seed = value;
   }
-  const Json* warriors = doc.get("warriors");
-  if (warriors == nullptr || warriors->kind != Json::ARRAY) return false;
-  for (const Json& w : warriors->items) {
+  const Json* warriors = member(&doc, "warriors");
+  if (warriors == nullptr || !warriors->is_array()) return false;
+  for (const Json& w : *warriors) {
     Entrant e;
     int32_t ranked = 0;
-    if (!readText(w.get("file"), e.file) || !readText(w.get("name"), e.name) ||
-        !readText(w.get("author"), e.author) || !readFlag(w.get("ranked"), ranked))
+    if (!readText(member(&w, "file"), e.file) || !readText(member(&w, "name"), e.name) ||
+        !readText(member(&w, "author"), e.author) || !readFlag(member(&w, "ranked"), ranked))
       return false;
     // The ranked warriors come first.
     if (ranked != 0 && hill.ranked != static_cast<int>(hill.entrants.size())) return false;
@@ -77,11 +78,11 @@ bool readHeader(const Json& doc, Hill& hill) {
   if (hill.ranked == 0 || (!hill.bench && count < 2) || (!hill.bench && hill.ranked != count) || (hill.bench && hill.ranked == count)) return false;
   hill.pairs = schedule(count, hill.ranked, hill.bench);
   int32_t total = 0;
-  if (!readInt(doc.get("pairs_total"), 0, INT32_MAX, total) || total != static_cast<int32_t>(hill.pairs.size()))
+  if (!readInt(member(&doc, "pairs_total"), 0, INT32_MAX, total) || total != static_cast<int32_t>(hill.pairs.size()))
     return false;
-  const Json* shard = doc.get("shard");
+  const Json* shard = member(&doc, "shard");
   if (shard == nullptr) return false;
-  if (shard->kind != Json::NUL) {
+  if (!shard->is_null()) {
     std::string share;
     if (!readText(shard, share)) return false;
     const std::size_t slash = share.find('/');
@@ -113,13 +114,13 @@ Loaded readPartial(const std::string& content, const std::string& name) {
     return loaded;
   }
   std::string formatName;
-  if (!readText(doc->get("format"), formatName) || formatName != text::jsonFormat) {
+  if (!readText(member(&*doc, "format"), formatName) || formatName != text::jsonFormat) {
     loaded.error = format(text::foreign, name.c_str());
     return loaded;
   }
   Hill& hill = loaded.hill;
-  const Json* pairs = doc->get("pairs");
-  if (!readHeader(*doc, hill) || pairs == nullptr || pairs->kind != Json::ARRAY) {
+  const Json* pairs = member(&*doc, "pairs");
+  if (!readHeader(*doc, hill) || pairs == nullptr || !pairs->is_array()) {
     loaded.error = format(text::foreign, name.c_str());
     return loaded;
   }
@@ -127,13 +128,13 @@ Loaded readPartial(const std::string& content, const std::string& name) {
   for (std::size_t p = 0; p < hill.pairs.size(); ++p) index[{hill.pairs[p].a, hill.pairs[p].b}] = p;
   hill.outcomes.assign(hill.pairs.size(), std::nullopt);
   const int64_t rounds = hill.settings.ROUNDS;
-  for (const Json& item : pairs->items) {
+  for (const Json& item : *pairs) {
     int32_t a = 0, b = 0;
     Outcome o;
-    const bool read = readInt(item.get("a"), 0, INT32_MAX, a) && readInt(item.get("b"), 0, INT32_MAX, b) &&
-                      readInt(item.get("rounds"), rounds, rounds, o.rounds) &&
-                      readInt(item.get("a_wins"), 0, rounds, o.aWins) &&
-                      readInt(item.get("b_wins"), 0, rounds, o.bWins) && readInt(item.get("ties"), 0, rounds, o.ties);
+    const bool read = readInt(member(&item, "a"), 0, INT32_MAX, a) && readInt(member(&item, "b"), 0, INT32_MAX, b) &&
+                      readInt(member(&item, "rounds"), rounds, rounds, o.rounds) &&
+                      readInt(member(&item, "a_wins"), 0, rounds, o.aWins) &&
+                      readInt(member(&item, "b_wins"), 0, rounds, o.bWins) && readInt(member(&item, "ties"), 0, rounds, o.ties);
     const auto found = index.find({a, b});
     if (!read || found == index.end() || int64_t{o.aWins} + o.bWins + o.ties != rounds) {
       loaded.error = format(text::badContent, name.c_str());

@@ -61,6 +61,18 @@ void appendNames(std::string& out, const char* const* names, std::size_t count) 
   out += ']';
 }
 
+// Replaces the marker at or after `from` and returns where the text put in
+// ends, so nothing put in (warrior names among it) is searched for markers.
+// The template is ours: a marker it lacks is a build fault, not a user's.
+std::size_t fillMarker(std::string& page, std::size_t from, const char* marker, const std::string& text) {
+  const std::size_t at = page.find(marker, from);
+  if (at == std::string::npos) return from;
+  page.replace(at, std::char_traits<char>::length(marker), text);
+  return at + text.size();
+}
+
+}  // namespace
+
 std::string headerJson(const PageInput& in) {
   std::string j = "{";
   const auto number = [&j](const char* key, int64_t v) {
@@ -123,18 +135,6 @@ std::string headerJson(const PageInput& in) {
   j += "]}";
   return j;
 }
-
-// Replaces the marker at or after `from` and returns where the text put in
-// ends, so nothing put in (warrior names among it) is searched for markers.
-// The template is ours: a marker it lacks is a build fault, not a user's.
-std::size_t fillMarker(std::string& page, std::size_t from, const char* marker, const std::string& text) {
-  const std::size_t at = page.find(marker, from);
-  if (at == std::string::npos) return from;
-  page.replace(at, std::char_traits<char>::length(marker), text);
-  return at + text.size();
-}
-
-}  // namespace
 
 uint32_t warriorColour(int i) {
   if (i == 0) return hslColour(210, 0.85, 0.58);

@@ -29,6 +29,8 @@ inline constexpr uint32_t FILL_COLOUR = 0x14181f;
 inline constexpr uint32_t EXECUTING_COLOUR = 0xffffff;
 
 std::string buildPage(const PageInput& input);
+// The round's facts as the page reads them (the JSON of its korvo-header).
+std::string headerJson(const PageInput& input);
 
 // JSON string contents: quotes, backslashes, controls and '<', '>', '&'
 // escaped; bytes that are not UTF-8 become U+FFFD.

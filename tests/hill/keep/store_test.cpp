@@ -1,0 +1,332 @@
+// Kept hills through the program: the rules against a plain model, the
+// refusals, the private hill, kill -9 at random moments, the layout version.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+
+#include "hill/hill_fixture.h"
+#include "korvo/korvo.h"
+
+namespace {
+
+using hilltest::hill;
+using hilltest::Scratch;
+using Json = nlohmann::json;
+
+// Rows of a query, every column as text ("" for NULL).
+std::vector<std::vector<std::string>> query(const std::string& db, const std::string& sql) {
+  sqlite3* h = nullptr;
+  std::vector<std::vector<std::string>> rows;
+  if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(h);
+    ADD_FAILURE() << "cannot open " << db;
+    return rows;
+  }
+  sqlite3_stmt* s = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql;
+  while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) {
+    std::vector<std::string> row;
+    for (int c = 0; c < sqlite3_column_count(s); ++c) {
+      const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+      row.push_back(t != nullptr ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s, c))) : "");
+    }
+    rows.push_back(row);
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+  return rows;
+}
+
+Json status(const std::string& db, const std::string& key, const Scratch& scratch) {
+  const hilltest::Result r = hill({"status", db, key, "--json"}, scratch);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return Json::parse(r.out, nullptr, false);
+}
+
+std::vector<std::string> memberNames(const Json& j) {
+  std::vector<std::string> names;
+  for (const Json& m : j["members"]) names.push_back(m["name"].get<std::string>());
+  return names;
+}
+
+std::string warrior(const std::string& name, const std::string& body, const std::string& key = "") {
+  return ";redcode" + (key.empty() ? std::string() : "-" + key) + "\n;name " + name + "\n;author tester\n" + body;
+}
+
+// The hill's rules written out plainly: each accepted warrior in turn joins,
+// the members are ranked by points over their pairs with each other (later
+// submission lower on equal points), the last goes when there are more than
+// `size`, and everyone who stays but the newcomer ages by one.
+struct ModelMember {
+  int64_t seq;
+  std::string name, hash;
+  int age = 0;
+  int64_t points = 0;
+};
+
+TEST(KeptHill, FortyHill88WarriorsMatchAPlainModelAndTheLibrary) {
+  if (!hilltest::haveSharedWarriors()) GTEST_SKIP() << "the shared warriors are not beside the source tree";
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "h88", "--size", "20", "--seed", "4242"}, scratch).status, 0);
+  const std::vector<std::string> files = hilltest::hill88(40);
+  for (const std::string& f : files) {
+    const hilltest::Result r = hill({"submit", db, "--hill", "h88", "-j", "4", f}, scratch);
+    // A name or code already on the hill is refused; the model sees only the accepted.
+    ASSERT_TRUE(r.status == 0 || r.err.find("refused") != std::string::npos || r.err.find("taken") != std::string::npos)
+        << f << ": " << r.err;
+  }
+  // Counters of every pair, keyed by both code hashes.
+  std::map<std::pair<std::string, std::string>, std::array<int64_t, 4>> pairs;
+  for (const auto& row : query(db, "SELECT first, second, rounds, first_wins, second_wins, ties FROM pairs"))
+    pairs[{row[0], row[1]}] = {std::stoll(row[2]), std::stoll(row[3]), std::stoll(row[4]), std::stoll(row[5])};
+  auto points = [&](const std::string& a, const std::string& b) -> int64_t {
+    if (auto it = pairs.find({a, b}); it != pairs.end()) return 3 * it->second[1] + it->second[3];
+    if (auto it = pairs.find({b, a}); it != pairs.end()) return 3 * it->second[2] + it->second[3];
+    ADD_FAILURE() << "no pair stored for " << a << " " << b;
+    return 0;
+  };
+  std::vector<ModelMember> members;
+  std::set<std::string> pushed;
+  const auto accepted = query(db, "SELECT seq, name, hash FROM warriors ORDER BY seq");
+  ASSERT_GT(accepted.size(), 30u);
+  auto rank = [&] {
+    for (ModelMember& m : members) {
+      m.points = 0;
+      for (const ModelMember& o : members)
+        if (&o != &m) m.points += points(m.hash, o.hash);
+    }
+    std::stable_sort(members.begin(), members.end(), [](const ModelMember& x, const ModelMember& y) {
+      return x.points != y.points ? x.points > y.points : x.seq < y.seq;
+    });
+  };
+  for (const auto& row : accepted) {
+    members.push_back({std::stoll(row[0]), row[1], row[2]});
+    rank();
+    const std::string newcomer = row[1];
+    if (members.size() > 20) {
+      pushed.insert(members.back().name);
+      members.pop_back();
+    }
+    for (ModelMember& m : members)
+      if (m.name != newcomer) ++m.age;
+  }
+  rank();  // the status ranks the members that stayed among themselves
+  const Json kept = status(db, "h88", scratch);
+  ASSERT_EQ(kept["members"].size(), members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Json& k = kept["members"][i];
+    EXPECT_EQ(k["name"], members[i].name) << "rank " << i + 1;
+    EXPECT_EQ(k["age"], members[i].age) << members[i].name;
+    const bool sharesRank = i > 0 && members[i - 1].points == members[i].points;
+    if (!sharesRank) {
+      EXPECT_EQ(k["rank"], i + 1) << members[i].name;
+    }
+    EXPECT_EQ(k["score"].get<double>() * 100, std::round(members[i].points * 100.0 / 19)) << members[i].name;
+  }
+  std::set<std::string> off;
+  for (const auto& row : query(db, "SELECT name FROM warriors WHERE state = 'off'")) off.insert(row[0]);
+  EXPECT_EQ(off, pushed);
+  // No pair is played twice: the challenges played exactly the stored pairs.
+  EXPECT_EQ(query(db, "SELECT sum(played) FROM challenges")[0][0], std::to_string(pairs.size()));
+
+  // The stored counters are what the library gives those two warriors with
+  // the stored seed (a sample of the pairs keeps this short).
+  korvo::Settings settings;
+  settings.ROUNDS = 100;
+  ASSERT_FALSE(korvo::checkSettings(settings));
+  std::map<std::string, std::string> sources;
+  for (const auto& row : query(db, "SELECT hash, source FROM warriors")) sources[row[0]] = row[1];
+  const auto sample = query(db, "SELECT first, second, seed, first_wins, second_wins, ties FROM pairs ORDER BY random() LIMIT 24");
+  for (const auto& row : sample) {
+    const korvo::Assembly a = korvo::assembleString(sources[row[0]], settings);
+    const korvo::Assembly b = korvo::assembleString(sources[row[1]], settings);
+    ASSERT_TRUE(a.warrior && b.warrior);
+    korvo::PlayOptions how;
+    how.seed = std::stoi(row[2]);
+    const korvo::MatchResult r = korvo::playMatch({*a.warrior, *b.warrior}, settings, how);
+    EXPECT_EQ(std::to_string(r.wins(0)) + " " + std::to_string(r.wins(1)) + " " + std::to_string(r.ties(0)),
+              row[3] + " " + row[4] + " " + row[5]);
+  }
+}
+
+// Ten rounds a pair: these cases test the rules of submission, not the figures.
+TEST(KeptHill, SubmissionsRefusedReplacedAndRemoved) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "t", "--size", "3", "-r", "10", "--seed", "5"}, scratch).status, 0);
+  const std::string imp = scratch.write("imp.red", warrior("Imp", "mov 0, 1\n", "t"));
+  const std::string dwarf = scratch.write(
+      "dwarf.red", warrior("Dwarf", "start add #4, bomb\n mov bomb, @bomb\n jmp start\nbomb dat #0, #0\nend start\n", "t"));
+  const hilltest::Result first = hill({"submit", db, imp, dwarf}, scratch);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::size_t at = first.out.find("token: ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string impToken = first.out.substr(at + 7, 64);
+
+  struct Case {
+    const char* what;
+    std::string name, body;
+    std::vector<std::string> extra;
+    bool accepted;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"the same file again", "Imp", "mov 0, 1\n", {}, false, "same code"},
+      {"the same code under another name and label", "Runner", "go mov.i $0, $1\nend go\n", {}, false, "same code"},
+      {"a taken name without the token", "Imp", "mov 0, 2\n", {}, false, "taken"},
+      {"a taken name with a wrong token", "Imp", "mov 0, 2\n", {"--token", std::string(64, 'a')}, false, "taken"},
+      {"a token for a name nobody holds", "Nobody", "mov 0, 3\n", {"--token", impToken}, false, "belongs to no member"},
+      {"a warrior that does not assemble", "Broken", "mov 0\nfoo bar\n", {}, false, "does not assemble"},
+      {"a new version with the member's token", "Imp", "mov 0, 2\n", {"--token", impToken}, true, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string file = scratch.write("case.red", warrior(c.name, c.body, "t"));
+    std::vector<std::string> args = {"submit", db};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.push_back(file);
+    const hilltest::Result r = hill(args, scratch);
+    EXPECT_EQ(r.status == 0, c.accepted) << c.what << ": " << r.err;
+    if (!c.accepted) {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
+  }
+  // The new Imp took the old one's place; the old one is kept as replaced.
+  EXPECT_EQ(status(db, "t", scratch)["members"].size(), 2u);
+  EXPECT_EQ(query(db, "SELECT count(*) FROM warriors WHERE name = 'Imp' AND state = 'replaced'")[0][0], "1");
+  // The source is kept byte for byte, as submitted.
+  EXPECT_EQ(query(db, "SELECT source FROM warriors WHERE name = 'Dwarf'")[0][0], hilltest::readFile(dwarf));
+
+  const hilltest::Result gone = hill({"remove", db, "t", "Dwarf", "--note", "by request"}, scratch);
+  EXPECT_EQ(gone.status, 0) << gone.err;
+  EXPECT_EQ(memberNames(status(db, "t", scratch)), std::vector<std::string>{"Imp"});
+  EXPECT_EQ(query(db, "SELECT kind, warrior, note FROM events WHERE kind = 'removed'"),
+            (std::vector<std::vector<std::string>>{{"removed", "Dwarf", "by request"}}));
+  EXPECT_NE(hill({"remove", db, "t", "Dwarf"}, scratch).status, 0);
+  // A removed warrior's code may come back: it is no longer on the hill.
+  EXPECT_EQ(hill({"submit", db, dwarf}, scratch).status, 0);
+}
+
+TEST(KeptHill, InfiniteHillKeepsEveryoneAndAHillNamedByItsLine) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "inf", "--size", "0", "-r", "4"}, scratch).status, 0);
+  ASSERT_EQ(hill({"create", db, "other", "--size", "1", "-r", "4"}, scratch).status, 0);
+  std::vector<std::string> args = {"submit", db};
+  for (int i = 1; i <= 6; ++i)
+    args.push_back(scratch.write("w" + std::to_string(i) + ".red",
+                                 warrior("W" + std::to_string(i), "mov 0, " + std::to_string(i) + "\n", "inf")));
+  args.push_back(scratch.write("x.red", warrior("X", "mov 0, 1\n", "other")));
+  const hilltest::Result r = hill(args, scratch);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json inf = status(db, "inf", scratch);
+  ASSERT_EQ(inf["members"].size(), 6u);
+  // Ages: the first has survived five challenges, the last none.
+  std::multiset<int> ages;
+  for (const Json& m : inf["members"]) ages.insert(m["age"].get<int>());
+  EXPECT_EQ(ages, (std::multiset<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(memberNames(status(db, "other", scratch)), std::vector<std::string>{"X"});
+  // No ;redcode-KEY and no --hill: refused with the way out named.
+  const hilltest::Result none = hill({"submit", db, scratch.write("n.red", warrior("N", "mov 0, 1\n"))}, scratch);
+  EXPECT_NE(none.status, 0);
+  EXPECT_NE(none.err.find("--hill"), std::string::npos);
+}
+
+TEST(KeptHill, APrivateHillShowsNoSourceAPublicOneDoes) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "closed", "-r", "2"}, scratch).status, 0);
+  ASSERT_EQ(hill({"create", db, "open", "-r", "2", "--public"}, scratch).status, 0);
+  const std::string secret = "; the secret plan zq7\n";
+  for (const char* key : {"closed", "open"}) {
+    ASSERT_EQ(hill({"submit", db, scratch.write("a.red", warrior("<b>A</b>", secret + "mov 0, 1\n", key))}, scratch).status, 0);
+    ASSERT_EQ(hill({"submit", db, scratch.write("b.red", warrior("B", secret + "mov 0, 2\n", key))}, scratch).status, 0);
+  }
+  for (const char* key : {"closed", "open"}) {
+    const std::string pages = scratch.path(std::string("pages-") + key);
+    ASSERT_EQ(hill({"pages", db, key, pages}, scratch).status, 0);
+    std::string all = hill({"status", db, key, "--json"}, scratch).out + hill({"status", db, key}, scratch).out +
+                      hill({"status", db, key, "--csv"}, scratch).out;
+    for (const auto& entry : std::filesystem::directory_iterator(pages)) {
+      const std::string page = hilltest::readFile(entry.path().string());
+      all += page;
+      EXPECT_EQ(page.find("<b>A</b>"), std::string::npos) << entry.path();  // names are escaped
+    }
+    EXPECT_EQ(all.find("zq7") != std::string::npos, std::string(key) == "open") << key;
+  }
+}
+
+// Ten rounds a pair: what is tested is that a kill leaves the store whole.
+TEST(KeptHill, KilledAtRandomMomentsEveryChallengeIsDoneOnce) {
+  if (!hilltest::haveSharedWarriors()) GTEST_SKIP() << "the shared warriors are not beside the source tree";
+  Scratch scratch;
+  const std::vector<std::string> files = hilltest::hill88(60);
+  const std::vector<std::string> twenty(files.begin() + 40, files.end());
+  const std::string calm = scratch.path("calm.db"), killed = scratch.path("killed.db");
+  for (const std::string& db : {calm, killed})
+    ASSERT_EQ(hill({"create", db, "k", "--size", "8", "-r", "10", "--seed", "99"}, scratch).status, 0);
+  for (const std::string& f : twenty) hill({"submit", calm, "--hill", "k", "-j", "2", f}, scratch);
+
+  std::random_device device;
+  const unsigned seed = device();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delay(0, 120);
+  int kills = 0;
+  for (const std::string& f : twenty) {
+    // Until this warrior is in the store (queued or played), or refused as the calm run refused it.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      const hilltest::Result r = hill({"submit", killed, "--hill", "k", "-j", "2", f}, scratch,
+                                      std::chrono::milliseconds(delay(random)), SIGKILL);
+      kills += r.status == 128 + SIGKILL ? 1 : 0;
+      if (r.status != 128 + SIGKILL) break;
+      const std::string source = hilltest::readFile(f);
+      bool stored = false;
+      for (const auto& row : query(killed, "SELECT source FROM warriors")) stored = stored || row[0] == source;
+      if (stored) break;
+    }
+  }
+  const hilltest::Result last = hill({"resume", killed, "-j", "2"}, scratch);
+  ASSERT_EQ(last.status, 0) << last.err;
+  SCOPED_TRACE("random seed " + std::to_string(seed) + ", " + std::to_string(kills) + " kills");
+  std::printf("%d kills (random seed %u)\n", kills, seed);
+  std::fflush(stdout);
+  EXPECT_EQ(query(killed, "PRAGMA integrity_check")[0][0], "ok");
+  EXPECT_EQ(query(killed, "SELECT count(*) FROM challenges WHERE state != 'done'")[0][0], "0");
+  EXPECT_EQ(query(killed, "SELECT count(*), count(DISTINCT warrior) FROM challenges"),
+            query(calm, "SELECT count(*), count(DISTINCT warrior) FROM challenges"));
+  EXPECT_EQ(query(killed, "SELECT sum(played) FROM challenges"), query(killed, "SELECT count(*) FROM pairs"));
+  const char* same = "SELECT seq, name, hash, state, age FROM warriors ORDER BY seq";
+  EXPECT_EQ(query(killed, same), query(calm, same));
+  const char* counters = "SELECT first, second, seed, rounds, first_wins, second_wins, ties FROM pairs ORDER BY 1, 2";
+  EXPECT_EQ(query(killed, counters), query(calm, counters));
+  Json a = status(killed, "k", scratch), b = status(calm, "k", scratch);
+  for (Json* j : {&a, &b})
+    for (Json& m : (*j)["members"]) m.erase("submitted");
+  EXPECT_EQ(a, b);
+}
+
+TEST(KeptHill, AStoreOfANewerLayoutIsRefused) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "t"}, scratch).status, 0);
+  sqlite3* h = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(h, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(h);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"status", db, "t"}, {"list", db}, {"submit", db, scratch.write("a.red", warrior("A", "mov 0, 1\n", "t"))}}) {
+    const hilltest::Result r = hill(args, scratch);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("newer korvo-hill (store layout 99"), std::string::npos) << r.err;
+  }
+  // Something that is not a store is refused too, and left as it was.
+  const std::string text = scratch.write("notes.txt", "hello\n");
+  EXPECT_NE(hill({"status", text, "t"}, scratch).status, 0);
+  EXPECT_EQ(hilltest::readFile(text), "hello\n");
+}
+
+}  // namespace

@@ -1,0 +1,474 @@
+// hill/keep/keep.cpp - the sub-commands: reading their arguments, opening
+// the store, and what each prints or writes.
+#include "hill/keep/keep.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hill/config.h"
+#include "hill/files.h"
+#include "hill/keep/store.h"
+#include "hill/reports.h"
+#include "hill/text.h"
+#include "messages/messages.h"
+
+namespace korvo::hill::keep {
+
+namespace {
+
+namespace text = msg::keep;
+
+int refuse(int status, const std::string& message) {
+  std::fputs(msg::hill::errorLead, stderr);
+  std::fputs(message.c_str(), stderr);
+  std::fputs("\n", stderr);
+  return status;
+}
+
+struct Args {
+  std::vector<std::string> operands;
+  std::map<std::string, std::string> values;  // long options with a value
+  std::set<std::string> flags;
+  std::vector<std::string> rest;  // run options, for create
+  int threads = 0;
+  std::string error;
+};
+
+// `valued` and `flagged` are the long options this sub-command takes; with
+// runOptions, anything else starting with "-" goes to korvo's option reader.
+Args readArgs(int argc, char** argv, std::set<std::string> valued, std::set<std::string> flagged,
+              bool runOptions) {
+  Args a;
+  const std::string command = argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (valued.count(word) != 0) {
+      if (i + 1 >= argc) {
+        a.error = format(msg::hill::missingValue, word.c_str());
+        return a;
+      }
+      a.values[word] = argv[++i];
+    } else if (flagged.count(word) != 0) {
+      a.flags.insert(word);
+    } else if (word == "-j" && !runOptions && valued.count("-j") == 0 && flagged.count("-j") == 0 &&
+               (command == "submit" || command == "resume")) {
+      char* end = nullptr;
+      const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+      if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || n < 0 || n > 1024) {
+        a.error = text::badThreads;
+        return a;
+      }
+      a.threads = static_cast<int>(n);
+      ++i;
+    } else if (runOptions && word.size() > 1 && word[0] == '-') {
+      a.rest.push_back(word);
+      // A run option's value follows it as its own word unless it is a flag;
+      // korvo's reader sorts that out, so pass the next word along too when it
+      // is not an option of ours.
+      if (i + 1 < argc && argv[i + 1][0] != '-' && valued.count(argv[i + 1]) == 0) {
+        bool flagOnly = true;
+        for (std::size_t k = 1; k < word.size(); ++k) flagOnly = flagOnly && std::strchr("8fx", word[k]) != nullptr;
+        if (!flagOnly) a.rest.push_back(argv[++i]);
+      }
+    } else if (word.size() > 1 && word[0] == '-') {
+      a.error = format(text::unknownOption, word.c_str(), command.c_str());
+      return a;
+    } else {
+      a.operands.push_back(word);
+    }
+  }
+  return a;
+}
+
+bool validKey(const std::string& key) {
+  if (key.empty() || key.size() > 32) return false;
+  for (char c : key)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')) return false;
+  return true;
+}
+
+// Characters, not bytes: a UTF-8 name takes as many columns as it has letters.
+std::size_t width(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xc0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+std::string padded(const std::string& s, std::size_t to) {
+  const std::size_t w = width(s);
+  return w >= to ? s : s + std::string(to - w, ' ');
+}
+
+// Tenths of a per cent, rounded half up.
+std::string percent(int64_t part, int64_t whole) { return fixedPoint(hundredths(part * 10, whole), 1); }
+
+std::string sizeText(const HillInfo& h) { return h.size == 0 ? std::string("unlimited") : std::to_string(h.size); }
+
+std::string settingsLine(const HillInfo& h, long long members) {
+  const Settings& s = h.settings;
+  return format(text::statusHead, h.key.c_str(), members, sizeText(h).c_str(), s.ROUNDS, s.CORESIZE, s.MAXCYCLES,
+                s.MAXPROCESSES, s.MAXLENGTH, s.MINDISTANCE, s.icws88 ? ", ICWS'88" : "",
+                s.extendedDialect ? ", extended" : "");
+}
+
+std::string statusTable(const HillInfo& h, const std::vector<Ranked>& table) {
+  std::size_t nameWidth = 4, authorWidth = 6;
+  for (const Ranked& r : table) {
+    nameWidth = std::max(nameWidth, width(r.warrior.name));
+    authorWidth = std::max(authorWidth, width(r.warrior.author));
+  }
+  std::string out = settingsLine(h, static_cast<long long>(table.size()));
+  out += format(text::statusHeading) + padded("name", nameWidth) + "  " + padded("author", authorWidth) +
+         text::statusTail;
+  for (const Ranked& r : table) {
+    out += format(text::statusRow, r.rank, percent(r.wins, r.rounds).c_str(), percent(r.losses, r.rounds).c_str(),
+                  percent(r.ties, r.rounds).c_str());
+    out += padded(r.warrior.name, nameWidth) + "  " + padded(r.warrior.author, authorWidth);
+    out += format(text::statusScore, fixedPoint(r.score, 2).c_str(), r.warrior.age);
+  }
+  return out;
+}
+
+std::string dumped(const nlohmann::ordered_json& j) {
+  // Names need not be UTF-8; a stray byte becomes U+FFFD rather than a failure.
+  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& table) {
+  const Settings& s = h.settings;
+  nlohmann::ordered_json members = nlohmann::ordered_json::array();
+  for (const Ranked& r : table) {
+    nlohmann::ordered_json m = {{"rank", r.rank},     {"name", r.warrior.name},   {"author", r.warrior.author},
+                        {"score", static_cast<double>(r.score) / 100},    {"wins", r.wins},
+                        {"losses", r.losses}, {"ties", r.ties},           {"rounds", r.rounds},
+                        {"age", r.warrior.age}, {"submitted", r.warrior.submitted}, {"id", r.warrior.seq}};
+    if (h.open) m["source"] = r.warrior.source;
+    members.push_back(m);
+  }
+  nlohmann::ordered_json settings = {{"rounds", s.ROUNDS},          {"coresize", s.CORESIZE},   {"cycles", s.MAXCYCLES},
+                             {"processes", s.MAXPROCESSES}, {"length", s.MAXLENGTH},    {"distance", s.MINDISTANCE},
+                             {"icws88", s.icws88 != 0},     {"extended", s.extendedDialect != 0}};
+  nlohmann::ordered_json out = {{"hill", h.key},      {"size", h.size}, {"public", h.open},
+                        {"settings", settings}, {"members", members}};
+  if (h.seed) out["seed"] = *h.seed;
+  return out;
+}
+
+std::string statusCsv(const std::vector<Ranked>& table) {
+  std::string out = text::csvHeader;
+  for (const Ranked& r : table)
+    out += std::to_string(r.rank) + "," + fixedPoint(r.score, 2) + "," + std::to_string(r.wins) + "," +
+           std::to_string(r.losses) + "," + std::to_string(r.ties) + "," + std::to_string(r.rounds) + "," +
+           csvField(r.warrior.name) + "," + csvField(r.warrior.author) + "," + std::to_string(r.warrior.age) + "\n";
+  return out;
+}
+
+std::string escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string pageHead(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
+         "</title><style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
+         "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:left}</style></head><body>\n<h1>" +
+         escaped(title) + "</h1>\n";
+}
+
+std::string historyPage(const HillInfo& h, const std::vector<Event>& events) {
+  std::string out = pageHead(format(text::historyTitle, h.key.c_str()));
+  out += "<p><a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>time</th><th>what</th><th>warrior</th>"
+         "<th>other</th><th>note</th></tr></thead><tbody>\n";
+  for (const Event& e : events)
+    out += "<tr><td>" + escaped(e.time) + "</td><td>" + escaped(e.kind) + "</td><td>" + escaped(e.warrior) +
+           "</td><td>" + escaped(e.other) + "</td><td>" + escaped(e.note) + "</td></tr>\n";
+  return out + "</tbody></table>\n</body></html>\n";
+}
+
+std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table) {
+  std::string out = pageHead(format(text::warriorTitle, me.warrior.name.c_str(), h.key.c_str()));
+  out += "<p>by " + escaped(me.warrior.author) + ", rank " + std::to_string(me.rank) + ", age " +
+         std::to_string(me.warrior.age) + ", submitted " + escaped(me.warrior.submitted) +
+         ". <a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>against</th><th>wins</th><th>losses</th>"
+         "<th>ties</th><th>seed</th></tr></thead><tbody>\n";
+  for (const Ranked& other : table) {
+    if (other.warrior.id == me.warrior.id) continue;
+    const std::optional<StoredPair> p = store.pair(h, me.warrior.hash, other.warrior.hash);
+    if (!p) continue;
+    const bool first = p->first == me.warrior.hash;
+    const Outcome& o = p->outcome;
+    out += "<tr><td>" + escaped(other.warrior.name) + "</td><td>" + std::to_string(first ? o.aWins : o.bWins) +
+           "</td><td>" + std::to_string(first ? o.bWins : o.aWins) + "</td><td>" + std::to_string(o.ties) +
+           "</td><td>" + (p->seed ? std::to_string(*p->seed) : std::string("-")) + "</td></tr>\n";
+  }
+  out += "</tbody></table>\n";
+  if (h.open) out += "<h2>Source</h2>\n<pre>" + escaped(me.warrior.source) + "</pre>\n";
+  return out + "</body></html>\n";
+}
+
+std::unique_ptr<Store> openStore(const std::string& path, bool writing, int threads, int& status) {
+  std::string error;
+  std::unique_ptr<Store> store = Store::open(path, writing, error);
+  if (!store) {
+    status = refuse(2, error);
+    return nullptr;
+  }
+  // Challenges a killed process left queued are played before anything else.
+  if (writing && !store->playQueue(threads, error)) {
+    status = refuse(2, error);
+    return nullptr;
+  }
+  return store;
+}
+
+std::optional<HillInfo> findHill(Store& store, const std::string& key, int& status) {
+  std::optional<HillInfo> h = store.hill(key);
+  if (!h) status = refuse(2, format(text::noSuchHill, key.c_str()));
+  return h;
+}
+
+// The key of a ";redcode-KEY" line, or "".
+std::string hillLine(const std::string& source) {
+  std::size_t at = 0;
+  while (at < source.size()) {
+    std::size_t end = source.find('\n', at);
+    if (end == std::string::npos) end = source.size();
+    const std::string line = source.substr(at, end - at);
+    if (line.rfind(";redcode-", 0) == 0) {
+      std::size_t stop = 9;
+      while (stop < line.size() && !std::isspace(static_cast<unsigned char>(line[stop]))) ++stop;
+      return line.substr(9, stop - 9);
+    }
+    at = end + 1;
+  }
+  return "";
+}
+
+int create(const Args& a, char* program) {
+  if (a.operands.size() != 2) return refuse(2, format(text::needs, "create", "STORE KEY"));
+  const std::string& key = a.operands[1];
+  if (!validKey(key)) return refuse(2, format(text::badKey, key.c_str()));
+  HillInfo info;
+  info.key = key;
+  if (auto it = a.values.find("--size"); it != a.values.end()) {
+    char* end = nullptr;
+    const long n = std::strtol(it->second.c_str(), &end, 10);
+    if (it->second.empty() || *end != '\0' || n < 0 || n > 1000) return refuse(2, text::badSize);
+    info.size = static_cast<int32_t>(n);
+  }
+  info.open = a.flags.count("--public") != 0;
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), a.rest.begin(), a.rest.end());
+  if (auto it = a.values.find("--seed"); it != a.values.end()) {
+    words.push_back("--seed");
+    words.push_back(it->second);
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  const Parsed parsed = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+  if (!parsed.error.empty()) return refuse(2, parsed.error);
+  if (!parsed.config.operands.empty())
+    return refuse(2, format(text::strayOperand, "create", parsed.config.operands[0].c_str()));
+  info.settings = parsed.config.settings;
+  // A hill plays 100 rounds a pair unless told otherwise, not korvo's one.
+  bool roundsGiven = false;
+  for (const std::string& w : a.rest)
+    roundsGiven = roundsGiven || (w.size() > 1 && w[0] == '-' && w[1] != '-' && w.find('r') != std::string::npos);
+  if (!roundsGiven) info.settings.ROUNDS = 100;
+  if (Error e = checkSettings(info.settings)) return refuse(e.status, oneLine(e.text));
+  if (info.settings.fixedSeries == 0 && info.settings.fixedPosition == 0)
+    info.seed = parsed.config.seed ? *parsed.config.seed : static_cast<int32_t>(std::time(nullptr) & 0x7fffffff);
+  int status = 0;
+  std::unique_ptr<Store> store = openStore(a.operands[0], true, 0, status);
+  if (!store) return status;
+  std::string error;
+  if (!store->createHill(info, error)) return refuse(2, error);
+  std::printf(text::created, a.operands[0].c_str(), key.c_str(), info.size, info.size == 0 ? text::infinite : "");
+  return 0;
+}
+
+int submit(const Args& a) {
+  if (a.operands.size() < 2) return refuse(2, format(text::needs, "submit", "STORE and at least one warrior"));
+  int status = 0;
+  std::unique_ptr<Store> store = openStore(a.operands[0], true, a.threads, status);
+  if (!store) return status;
+  const auto named = a.values.find("--hill");
+  const auto token = a.values.find("--token");
+  struct Queued {
+    std::string hill, name;
+    int64_t warrior;
+  };
+  std::vector<Queued> queued;
+  for (std::size_t i = 1; i < a.operands.size(); ++i) {
+    const std::string& file = a.operands[i];
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) > SOURCE_LIMIT) {
+      status = refuse(2, format(text::tooLarge, file.c_str(), static_cast<unsigned long>(SOURCE_LIMIT)));
+      continue;
+    }
+    std::string source;
+    if (!readWhole(file, source)) {
+      status = refuse(2, format(text::unreadable, file.c_str()));
+      continue;
+    }
+    const std::string key = named != a.values.end() ? named->second : hillLine(source);
+    if (key.empty()) {
+      status = refuse(2, format(text::noHillLine, file.c_str()));
+      continue;
+    }
+    std::optional<HillInfo> h = findHill(*store, key, status);
+    if (!h) continue;
+    const Submitted s = store->submit(*h, source, file, token != a.values.end() ? token->second : "");
+    std::fputs(s.diagnostics.c_str(), stderr);
+    if (!s.accepted) {
+      status = refuse(s.diagnostics.empty() || s.error.find("assemble") == std::string::npos ? 2 : STATUS_ASSEMBLY,
+                      s.error);
+      continue;
+    }
+    std::printf(text::accepted, file.c_str(), s.name.c_str(), key.c_str(), s.token.c_str());
+    std::fflush(stdout);
+    queued.push_back({key, s.name, s.warrior});
+  }
+  if (a.flags.count("--queue-only") != 0) return status;
+  std::string error;
+  if (!store->playQueue(a.threads, error)) return refuse(2, error);
+  for (const Queued& q : queued) {
+    const std::optional<HillInfo> h = store->hill(q.hill);
+    const std::vector<Ranked> table = store->ranking(*h);
+    bool found = false;
+    for (const Ranked& r : table)
+      if (r.warrior.id == q.warrior) {
+        std::printf(text::placed, q.hill.c_str(), q.name.c_str(), static_cast<long long>(r.rank),
+                    static_cast<long long>(table.size()));
+        found = true;
+      }
+    if (!found) std::printf(text::pushedOff, q.hill.c_str(), q.name.c_str());
+  }
+  return status;
+}
+
+int status(const Args& a) {
+  if (a.operands.size() != 2) return refuse(2, format(text::needs, "status", "STORE KEY"));
+  int status = 0;
+  std::unique_ptr<Store> store = openStore(a.operands[0], false, 0, status);
+  if (!store) return status;
+  std::optional<HillInfo> h = findHill(*store, a.operands[1], status);
+  if (!h) return status;
+  const std::vector<Ranked> table = store->ranking(*h);
+  if (a.flags.count("--json") != 0)
+    std::fputs(dumped(statusJson(*h, table)).c_str(), stdout);
+  else if (a.flags.count("--csv") != 0)
+    std::fputs(statusCsv(table).c_str(), stdout);
+  else
+    std::fputs(statusTable(*h, table).c_str(), stdout);
+  return 0;
+}
+
+int list(const Args& a) {
+  if (a.operands.size() != 1) return refuse(2, format(text::needs, "list", "STORE"));
+  int status = 0;
+  std::unique_ptr<Store> store = openStore(a.operands[0], false, 0, status);
+  if (!store) return status;
+  for (const HillInfo& h : store->hills()) {
+    const std::vector<WarriorRow> all = store->warriors(h);
+    long long members = 0, waiting = 0;
+    for (const WarriorRow& w : all) {
+      members += w.state == "member" ? 1 : 0;
+      waiting += w.state == "queued" ? 1 : 0;
+    }
+    std::printf(text::listRow, h.key.c_str(), members, sizeText(h).c_str(), waiting, h.settings.ROUNDS,
+                h.open ? ", public" : "");
+  }
+  return 0;
+}
+
+int remove(const Args& a) {
+  if (a.operands.size() != 3) return refuse(2, format(text::needs, "remove", "STORE KEY NAME"));
+  int status = 0;
+  std::unique_ptr<Store> store = openStore(a.operands[0], true, 0, status);
+  if (!store) return status;
+  std::optional<HillInfo> h = findHill(*store, a.operands[1], status);
+  if (!h) return status;
+  const auto note = a.values.find("--note");
+  std::string error;
+  if (!store->remove(*h, a.operands[2], note != a.values.end() ? note->second : "operator", error))
+    return refuse(2, error);
+  std::printf(text::removed, h->key.c_str(), a.operands[2].c_str());
+  return 0;
+}
+
+int pages(const Args& a) {
+  if (a.operands.size() != 3) return refuse(2, format(text::needs, "pages", "STORE KEY FOLDER"));
+  int status = 0;
+  std::unique_ptr<Store> store = openStore(a.operands[0], false, 0, status);
+  if (!store) return status;
+  std::optional<HillInfo> h = findHill(*store, a.operands[1], status);
+  if (!h) return status;
+  const std::filesystem::path folder = a.operands[2];
+  std::error_code ignored;
+  std::filesystem::create_directory(folder, ignored);
+  const std::vector<Ranked> table = store->ranking(*h);
+  std::vector<std::pair<std::string, std::string>> files = {
+      {"index.html", hillHtml(asHill(*store, *h, table))}, {"history.html", historyPage(*h, store->history(*h))}};
+  // Pages are named by submission number, never by a warrior's name.
+  for (const Ranked& r : table)
+    files.push_back({"warrior-" + std::to_string(r.warrior.seq) + ".html", warriorPage(*store, *h, r, table)});
+  for (const auto& [name, content] : files)
+    if (!writeWhole((folder / name).string(), content))
+      return refuse(2, format(msg::hill::unwritable, (folder / name).string().c_str()));
+  return 0;
+}
+
+int resume(const Args& a) {
+  if (a.operands.size() != 1) return refuse(2, format(text::needs, "resume", "STORE"));
+  int status = 0;
+  std::unique_ptr<Store> store = openStore(a.operands[0], true, a.threads, status);
+  return store ? 0 : status;
+}
+
+}  // namespace
+
+int runCommand(int argc, char** argv) {
+  const std::string command = argv[1];
+  if (command == "create") {
+    const Args a = readArgs(argc, argv, {"--size", "--seed"}, {"--public"}, true);
+    return a.error.empty() ? create(a, argv[0]) : refuse(2, a.error);
+  }
+  if (command == "submit") {
+    const Args a = readArgs(argc, argv, {"--hill", "--token"}, {"--queue-only"}, false);
+    return a.error.empty() ? submit(a) : refuse(2, a.error);
+  }
+  if (command == "status") {
+    const Args a = readArgs(argc, argv, {}, {"--json", "--csv"}, false);
+    if (a.flags.size() > 1) return refuse(2, format(text::needs, "status", "one of --json and --csv"));
+    return a.error.empty() ? status(a) : refuse(2, a.error);
+  }
+  const Args a = readArgs(argc, argv, command == "remove" ? std::set<std::string>{"--note"} : std::set<std::string>{},
+                          {}, false);
+  if (!a.error.empty()) return refuse(2, a.error);
+  if (command == "list") return list(a);
+  if (command == "remove") return remove(a);
+  if (command == "pages") return pages(a);
+  return resume(a);
+}
+
+}  // namespace korvo::hill::keep
