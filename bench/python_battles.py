@@ -58,7 +58,7 @@ def main():
     missing = [str(p) for p in paths if not p.is_file()]
     if missing:
         sys.exit("the hill pair is not here: " + ", ".join(missing))
-    warriors = [korvo.assemble(str(p), rounds=args.rounds) for p in paths]
+    warriors = [korvo.assemble_file(p, rounds=args.rounds) for p in paths]
     binary = str(build / "korvo")
 
     def python_serial(count, first):

@@ -1,6 +1,10 @@
 """Builds libkorvo.so with CMake from the checkout this folder sits in and puts
-a copy of it inside the package, so an installed korvo needs nothing else."""
+a copy of it inside the package, so an installed korvo needs nothing else;
+unless a libkorvo it can use is there already (KORVO_LIBRARY, or the system's
+libkorvo.so.0 as Debian's libkorvo0 installs it, of a version the package
+works with): then nothing is built and the package loads that one."""
 
+import importlib.util
 import os
 import pathlib
 import re
@@ -23,11 +27,45 @@ def project_version():
     return found.group(1)
 
 
+def native_module():
+    """The package's library finder, loaded on its own (the package itself
+    needs the library to import)."""
+    finder = importlib.util.spec_from_file_location("korvo_native", HERE / "korvo" / "_native.py")
+    module = importlib.util.module_from_spec(finder)
+    finder.loader.exec_module(module)
+    return module
+
+
+def installed_library():
+    """The path of a usable libkorvo already on this machine, or None. One that
+    KORVO_LIBRARY names must serve (the install stops with the finder's message
+    otherwise); a system one that is too old is passed over, saying so, and the
+    package builds its own."""
+    native = native_module()
+    chosen = os.environ.get("KORVO_LIBRARY")
+    if chosen:
+        opened = native._open(pathlib.Path(chosen))
+        if opened is None:
+            raise SystemExit("korvo: KORVO_LIBRARY names %s, which is not a file" % chosen)
+        return opened[1]
+    try:
+        opened = native._open(native.SYSTEM_NAME)
+    except ImportError as e:
+        print("%s; building the package's own" % e)
+        return None
+    return None if opened is None else opened[1]
+
+
 class BuildWithLibrary(build_py):
-    """build_py, then the C library built and copied into the package."""
+    """build_py, then the C library built and copied into the package, unless
+    the machine has one."""
 
     def run(self):
         super().run()
+        found = installed_library()
+        if found is not None:
+            print("korvo: using the installed %s; nothing to build" % found)
+            return
         build = pathlib.Path(self.get_finalized_command("build").build_temp).resolve() / "cmake"
         cmake = shutil.which("cmake")
         if cmake is None:

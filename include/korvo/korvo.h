@@ -147,6 +147,7 @@ class Match {
                    const PlayOptions& how = {});
 
  private:
+  friend struct MatchAccess;  // the library's batches play through it
   struct State;
   std::unique_ptr<State> state_;
 };
@@ -154,6 +155,67 @@ class Match {
 // One-off: a Match made for this play alone.
 MatchResult playMatch(const std::vector<Warrior>& warriors, const Settings& settings,
                       const PlayOptions& how = {});
+
+// ---- Batches: a population evaluated in one call, on every core ----------
+//
+// Every battle of a batch is played as Match::play plays it, each on one
+// thread (settings.roundThreads is checked but battles, not rounds, share out
+// the threads), with the seed pairSeed(batch seed, index). So the result for
+// one entry equals Match::play of its warriors with that seed, whatever the
+// number of threads; with fixedSeries or fixedPosition the seed plays no part
+// and an entry equals what `korvo -f -k` (or -F) prints for its warriors.
+
+struct BatchOptions {
+  int32_t seed = 0;     // the batch seed; each battle's seed is derived from it
+  int32_t threads = 0;  // threads to play on; 0: every hardware thread
+  // Added to every battle's index before its seed is derived: a population
+  // cut into chunks of rows (first row r: r * opponents) plays each chunk
+  // with the seeds the whole batch gives those rows.
+  int64_t firstIndex = 0;
+  // Set by another thread: no new battle, and no new round of a battle in
+  // play, starts; the result then tells which battles were played in full.
+  const std::atomic<bool>* stop = nullptr;
+  // Battles played in full so far (relaxed loads, for a progress display).
+  std::atomic<int64_t>* battlesDone = nullptr;
+};
+
+// Arrays of rows x columns entries, row-major (entry [r * columns + c]).
+// Pairs: row = candidate, column = opponent, from the candidate's side.
+// A round robin: rows and columns the one list; the diagonal is all 0.
+// Battles of many warriors: row = battle, column = the warrior's place in it.
+struct BatchResult {
+  int status = STATUS_OK;
+  std::string error;  // korvo's text for the failure, when status is not 0
+  int32_t rows = 0, columns = 0;
+  int64_t battles = 0;        // battles the batch holds
+  int64_t battlesPlayed = 0;  // of them, played to their last round
+  bool interrupted = false;   // stopped before every battle was played in full
+  int32_t threadsUsed = 0;
+  std::vector<int32_t> wins;    // rounds survived alone
+  std::vector<int32_t> losses;  // rounds died in
+  std::vector<int32_t> ties;    // rounds survived with others
+  // The score korvo prints for it under settings.scoreFormula (its -= formula;
+  // by default the hill score: 3 a win, 1 a tie in a pair).
+  std::vector<int32_t> scores;
+  std::vector<int32_t> rounds;  // rounds played: settings.ROUNDS, fewer when stopped, 0 never
+};
+
+// The seed of entry `index` of a batch (see the manual): 1 + (z mod 2147483646)
+// where z is the 64-bit mix of uint32(seed) * 2^32 + index. Never 0, which
+// would place every warrior at the same distance.
+int32_t pairSeed(int32_t batchSeed, int64_t index);
+
+// Every candidate against every opponent; index = candidate * opponents + opponent.
+// settings.WARRIORS must be 2 and every warrior assembled for the settings.
+BatchResult evaluatePairs(const std::vector<Warrior>& candidates, const std::vector<Warrior>& opponents,
+                          const Settings& settings, const BatchOptions& how = {});
+// Every pair of one list once, the earlier warrior first: index = i * n + j
+// for i < j; entry (j, i) is that battle seen from warrior j.
+BatchResult roundRobin(const std::vector<Warrior>& warriors, const Settings& settings,
+                       const BatchOptions& how = {});
+// Battles of settings.WARRIORS warriors each; index = the battle's place in the list.
+BatchResult evaluateBattles(const std::vector<std::vector<Warrior>>& battles, const Settings& settings,
+                            const BatchOptions& how = {});
 
 // The version of the project, as `--version` prints it ("0.1").
 const char* version();

@@ -13,6 +13,10 @@
  * Texts stay valid until the handle is changed or destroyed. Every text
  * function takes an optional length pointer, since warriors' texts may hold
  * NUL bytes. A NULL handle is never dereferenced.
+ *
+ * Where a call takes an array, its comment says how many elements it must
+ * hold; the call checks what it can (a NULL array that should hold elements,
+ * a count out of range, a NULL element) and refuses with KORVO_MISUSE.
  */
 #ifndef KORVO_KORVO_C_H
 #define KORVO_KORVO_C_H
@@ -93,8 +97,13 @@ typedef struct korvo_warrior korvo_warrior;
 
 /* Assemble for these settings (NULL: the defaults). A handle comes back even
  * when assembly fails: korvo_warrior_status tells, korvo_warrior_error holds
- * the text. NULL only when out of memory. source_name only names the text in
- * diagnostics; NULL or "" reads as standard input. */
+ * the text. NULL only when out of memory.
+ * korvo_assemble_text: text holds length bytes (NUL bytes among them are
+ * source like any other); NULL is taken only with length 0, as an empty
+ * source. source_name only names the text in diagnostics; NULL or "" names
+ * it as korvo names standard input. Nothing is read from standard input.
+ * korvo_assemble_file: path names a file; NULL or "" is refused
+ * (KORVO_MISUSE): this call never reads the process's standard input. */
 KORVO_API korvo_warrior* korvo_assemble_text(const korvo_settings* settings, const char* text,
                                              size_t length, const char* source_name);
 KORVO_API korvo_warrior* korvo_assemble_file(const korvo_settings* settings, const char* path);
@@ -122,7 +131,10 @@ KORVO_API korvo_match* korvo_match_create(void);
 KORVO_API void korvo_match_destroy(korvo_match* match);
 
 /* Plays the rounds of the settings with count warriors, the first being
- * korvo's first file. The settings' warriors field is taken as count. Every
+ * korvo's first file: warriors holds count handles, none of them NULL. A
+ * count below 0, or a NULL array for a count above 0, is misuse; 0 or more
+ * than KORVO_WARRIOR_LIMIT warriors are refused as korvo refuses them
+ * (KORVO_SETTINGS). The settings' warriors field is taken as count. Every
  * warrior must have assembled for the same run parameters. seed (NULL: the
  * time of day, as korvo) takes the place of the time of day that seeds the
  * placement series; it must fit in 32 bits. The result of the last play is
@@ -131,11 +143,18 @@ KORVO_API int korvo_match_play(korvo_match* match, const korvo_settings* setting
                                const korvo_warrior* const* warriors, int32_t count,
                                const int64_t* seed);
 KORVO_API const char* korvo_match_error(const korvo_match* match, size_t* length);
+/* The one call that may be made on a match while another thread plays it:
+ * that play starts no new round, finishes the rounds under way and returns
+ * KORVO_OK with the rounds finished from round 1 (korvo_match_rounds_played
+ * then falls short of the rounds asked). A stop made while no play runs
+ * holds for the next play; every play clears it as it returns. */
+KORVO_API int korvo_match_stop(korvo_match* match);
 
 /* Of the last successful play (0 before one). */
 KORVO_API int32_t korvo_match_warriors(const korvo_match* match);
 KORVO_API int32_t korvo_match_rounds_played(const korvo_match* match);
-/* korvo's counters of one warrior (0-based, in the order given): [k] for
+/* korvo's counters of one warrior (0-based, in the order given), written to
+ * counters, which holds KORVO_COUNTERS elements: [k] for
  * k < warriors is the rounds it survived with k + 1 warriors alive at the end
  * ([0] = wins); [warriors + n - 2] the rounds it died in with n warriors alive
  * before it died; the rest are 0. */
@@ -148,6 +167,79 @@ KORVO_API int korvo_match_outcome(const korvo_match* match, int32_t warrior, int
 /* The lines korvo -k prints for this result, without their newlines. */
 KORVO_API int32_t korvo_match_koth_line_count(const korvo_match* match);
 KORVO_API const char* korvo_match_koth_line(const korvo_match* match, int32_t line, size_t* length);
+
+/* The score formula (korvo's -=; "(W*W-1)/S", the hill score, by default),
+ * length bytes of text. Checked by korvo_settings_check as korvo checks -=. */
+KORVO_API int korvo_settings_set_formula(korvo_settings* settings, const char* text, size_t length);
+
+/* ---- Batches ----------------------------------------------------------- */
+
+/* Many battles in one call, shared out over a pool of threads (0: every
+ * hardware thread), each battle played as korvo_match_play plays it with
+ * the seed korvo_pair_seed(seed, index). The results are the same whatever
+ * the number of threads. A batch handle holds the arrays of its last run:
+ * rows x columns entries, row-major (entry [r * columns + c]):
+ *   korvo_batch_pairs       every candidate (row) against every opponent
+ *                           (column), from the candidate's side; index =
+ *                           r * columns + c; the settings' warriors field is
+ *                           taken as 2.
+ *   korvo_batch_round_robin every pair of one list once, the earlier warrior
+ *                           first: index = i * count + j for i < j; entry
+ *                           (j, i) is that battle from warrior j's side; the
+ *                           diagonal is 0.
+ *   korvo_batch_battles     battles (rows) of per_battle warriors (columns):
+ *                           warriors holds battles * per_battle handles,
+ *                           battle after battle; index = the battle's row.
+ * first_index is added to every index before the seed is derived: a chunk of
+ * rows starting at row r, played with first_index r * columns (pairs) or r
+ * (battles), gets the seeds the whole batch gives those rows.
+ * Warriors failing the checks are named by their place in the list given
+ * (candidates first, then opponents). */
+typedef struct korvo_batch korvo_batch;
+
+enum {
+  KORVO_BATCH_WINS,    /* rounds survived alone */
+  KORVO_BATCH_LOSSES,  /* rounds died in */
+  KORVO_BATCH_TIES,    /* rounds survived with others */
+  KORVO_BATCH_SCORES,  /* the score korvo prints for it under the formula */
+  KORVO_BATCH_ROUNDS,  /* rounds played: fewer than asked only when stopped */
+  KORVO_BATCH_ARRAYS
+};
+
+/* NULL when out of memory. */
+KORVO_API korvo_batch* korvo_batch_create(void);
+KORVO_API void korvo_batch_destroy(korvo_batch* batch);
+
+KORVO_API int korvo_batch_pairs(korvo_batch* batch, const korvo_settings* settings,
+                                const korvo_warrior* const* candidates, int32_t candidate_count,
+                                const korvo_warrior* const* opponents, int32_t opponent_count,
+                                int64_t seed, int64_t first_index, int32_t threads);
+KORVO_API int korvo_batch_round_robin(korvo_batch* batch, const korvo_settings* settings,
+                                      const korvo_warrior* const* warriors, int32_t count, int64_t seed,
+                                      int32_t threads);
+KORVO_API int korvo_batch_battles(korvo_batch* batch, const korvo_settings* settings,
+                                  const korvo_warrior* const* warriors, int32_t battles, int32_t per_battle,
+                                  int64_t seed, int64_t first_index, int32_t threads);
+/* May be called from any thread while a run is going on, unlike the rest:
+ * no new battle, nor a new round of one in play, starts. A stop made before
+ * a run starts stops it at once; every run clears it as it ends. */
+KORVO_API void korvo_batch_stop(korvo_batch* batch);
+/* Battles played in full so far by the run going on (any thread). */
+KORVO_API int64_t korvo_batch_progress(const korvo_batch* batch);
+KORVO_API const char* korvo_batch_error(const korvo_batch* batch, size_t* length);
+
+/* Of the last successful run (0 before one). */
+KORVO_API int korvo_batch_shape(const korvo_batch* batch, int32_t* rows, int32_t* columns);
+KORVO_API int64_t korvo_batch_battle_count(const korvo_batch* batch); /* battles the run held */
+KORVO_API int64_t korvo_batch_played(const korvo_batch* batch);       /* of them, played in full */
+/* Copies one array (a KORVO_BATCH_ value) of rows x columns entries into out,
+ * which holds capacity entries: KORVO_MISUSE (and the text in
+ * korvo_batch_error) when it holds fewer. */
+KORVO_API int korvo_batch_array(const korvo_batch* batch, int which, int32_t* out, size_t capacity);
+
+/* The seed of entry index of a batch seeded with seed: 1 + (z mod 2147483646),
+ * z the 64-bit mix of (uint32(seed) << 32) + index (see the manual). */
+KORVO_API int32_t korvo_pair_seed(int32_t seed, int64_t index);
 
 #ifdef __cplusplus
 }

@@ -1,17 +1,22 @@
 """korvo from Python: assemble Core War warriors once, battle them many times.
 
     >>> import korvo
-    >>> imp = korvo.assemble("examples/imp.red")
-    >>> dwarf = korvo.assemble("examples/dwarf.red")
+    >>> imp = korvo.assemble_file("examples/imp.red")
+    >>> dwarf = korvo.assemble(open("examples/dwarf.red").read())
     >>> result = korvo.battle([imp, dwarf], rounds=10, fixed_series=True)
     >>> result.wins, result.losses, result.ties
     ((0, 7), (7, 0), (3, 3))
     >>> result.koth_lines
     ['0 3', '7 3']
 
+korvo.assemble takes a warrior's source text and never opens a file;
+korvo.assemble_file takes the path of one.
+
 Battles run in korvo's C library (libkorvo.so) with Python's global lock
 released, so battles handed to a concurrent.futures.ThreadPoolExecutor use
-every core. A Warrior may be shared by any number of threads.
+every core. A Warrior may be shared by any number of threads. Ctrl-C during
+a battle in the main thread stops it after the rounds under way and raises
+KeyboardInterrupt.
 
 The settings are korvo's run parameters, named as its usage screen and
 warriors' predefined constants name them, in lower case: rounds, coresize,
@@ -32,7 +37,8 @@ _lib, library_path = _native.load()
 
 __version__ = _lib.korvo_version().decode()
 
-__all__ = ["assemble", "battle", "Warrior", "BattleResult", "Error", "AssemblyError",
+__all__ = ["assemble", "assemble_file", "battle", "evaluate", "evaluate_battles", "pair_seed",
+           "Evaluation", "Warrior", "BattleResult", "Error", "AssemblyError",
            "SETTINGS", "library_path", "__version__"]
 
 # The settings a caller names; the C library knows a few more by name
@@ -140,11 +146,12 @@ _settings_cache = {}
 _SETTINGS_CACHE_LIMIT = 64
 
 
-def _settings(values):
-    """A checked C settings handle for these values, shared while cached (the
-    C library only reads it)."""
+def _settings(values, formula=None):
+    """A checked C settings handle for these values (and score formula, korvo's
+    -=), shared while cached (the C library only reads it)."""
+    key = values if formula is None else (values, formula)
     with _settings_lock:
-        handle = _settings_cache.get(values)
+        handle = _settings_cache.get(key)
     if handle is not None:
         return handle
     handle = _Handle(_lib.korvo_settings_create(), _lib.korvo_settings_destroy)
@@ -152,13 +159,18 @@ def _settings(values):
         status = _lib.korvo_settings_set(handle.pointer, index, value)
         if status != _native.OK:
             _fail(status, _native.text(_lib.korvo_settings_error, handle.pointer))
+    if formula is not None:
+        if not isinstance(formula, str):
+            raise TypeError("korvo: formula takes a str, not %s" % type(formula).__name__)
+        raw = _native.encode(formula)
+        _lib.korvo_settings_set_formula(handle.pointer, raw, len(raw))
     status = _lib.korvo_settings_check(handle.pointer)
     if status != _native.OK:
         _fail(status, _native.text(_lib.korvo_settings_error, handle.pointer))
     with _settings_lock:
         if len(_settings_cache) >= _SETTINGS_CACHE_LIMIT:
             _settings_cache.pop(next(iter(_settings_cache)))
-        _settings_cache[values] = handle
+        _settings_cache[key] = handle
     return handle
 
 
@@ -167,7 +179,7 @@ def _assembly_key(values):
 
 
 class Warrior:
-    """An assembled warrior, made by korvo.assemble().
+    """An assembled warrior, made by korvo.assemble() or korvo.assemble_file().
 
     name, author -- as its ;name and ;author lines give them
     length       -- its number of instructions
@@ -175,7 +187,8 @@ class Warrior:
                     the listing and a blank line
     diagnostics  -- what korvo printed while assembling it: its warnings and
                     their summary ("" when there were none)
-    source       -- the path it was read from, or None for a text
+    source       -- the path it was read from (assemble_file), or None for a
+                    text (assemble)
     settings     -- the settings it was assembled for, as a dict
 
     A battle under other settings (the number of warriors and of rounds
@@ -205,7 +218,8 @@ class Warrior:
 
     def __reduce__(self):
         # Pickled as its source and settings (for a process pool, say): the
-        # receiving process assembles it again.
+        # receiving process assembles it again, from the text it was given or
+        # from the file it was read from.
         return (_assemble_again, (self.source if self.source is not None else self._text,
                                   self.settings))
 
@@ -238,44 +252,75 @@ def _assemble_handle(settings, path, text):
     return handle
 
 
-def _source(text_or_path):
-    """(path, text): a path-like object or a str without a newline is a file's
-    path; a str with a newline, or bytes, is the source text itself."""
-    if isinstance(text_or_path, (bytes, bytearray)):
-        return None, bytes(text_or_path)
-    if isinstance(text_or_path, str):
-        if "\n" in text_or_path:
-            return None, _native.encode(text_or_path)
-        return text_or_path, None
-    if isinstance(text_or_path, os.PathLike):
-        return os.fspath(text_or_path), None
-    raise TypeError("korvo: a warrior is a source text or a path, not %s"
-                    % type(text_or_path).__name__)
+def _text(source):
+    """A source text as the bytes korvo reads: str or bytes, never a path."""
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return bytes(source)
+    if isinstance(source, str):
+        return _native.encode(source)
+    if isinstance(source, os.PathLike):
+        raise TypeError("korvo: assemble takes a source text; a path goes to assemble_file")
+    raise TypeError("korvo: a source text is a str or bytes, not %s" % type(source).__name__)
+
+
+def _path(path):
+    """A file's path as a str: a str, bytes or path-like object."""
+    try:
+        name = os.fspath(path)
+    except TypeError:
+        raise TypeError("korvo: a path is a str or a path-like object, not %s"
+                        % type(path).__name__) from None
+    return os.fsdecode(name)
+
+
+def _source(warrior):
+    """(path, text) of a warrior battle() is given instead of a Warrior: a
+    path-like object is a file's path, a str or bytes its source text."""
+    if isinstance(warrior, os.PathLike):
+        return _path(warrior), None
+    return None, _text(warrior)
 
 
 _ASSEMBLE_SETTINGS = SETTINGS + ("warriors",)
 
 
-def _assemble_again(text_or_path, settings):
-    return assemble(text_or_path, **settings)
+def _assemble_again(source, settings):
+    # Pickles hold the text as bytes and a file's path as a str.
+    if isinstance(source, str):
+        return assemble_file(source, **settings)
+    return assemble(source, **settings)
 
 
-def assemble(text_or_path, **settings):
-    """Assembles a warrior and returns a Warrior.
-
-    text_or_path is the source text (a str holding a newline, or bytes) or the
-    path of a file (a str without a newline, or a path-like object). The
-    settings are those of the battles it is for (see the module's help), plus
-    warriors, the number of warriors of those battles (2 by default): the
-    warrior's predefined constants and ;assert lines see them.
-
-    Raises AssemblyError (its diagnostics are what korvo prints) when the
-    warrior does not assemble, ValueError when korvo refuses a setting.
-    """
-    path, text = _source(text_or_path)
+def _assembled(path, text, settings):
     values = _values(settings, _ASSEMBLE_SETTINGS)
     handle = _assemble_handle(_settings(values), path, text)
     return Warrior(handle, values, path, text)
+
+
+def assemble(source, **settings):
+    """Assembles a warrior from its source text and returns a Warrior.
+
+    source is the text itself, a str or bytes, however short: it is never
+    taken for a file's name (use assemble_file for that). The settings are
+    those of the battles it is for (see the module's help), plus warriors,
+    the number of warriors of those battles (2 by default): the warrior's
+    predefined constants and ;assert lines see them.
+
+    Raises AssemblyError (its diagnostics are what korvo prints) when the
+    warrior does not assemble, ValueError when korvo refuses a setting and
+    TypeError for a source that is no text.
+    """
+    return _assembled(None, _text(source), settings)
+
+
+def assemble_file(path, **settings):
+    """Assembles the warrior in the file at path (a str or path-like object)
+    and returns a Warrior; the settings are assemble's.
+
+    A file that cannot be read raises AssemblyError with korvo's message, as
+    does a warrior that does not assemble.
+    """
+    return _assembled(_path(path), None, settings)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -320,8 +365,9 @@ _BATTLE_SETTINGS = tuple(name for name in SETTINGS if name != "rounds") + ("thre
 def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=None, **settings):
     """Battles the warriors and returns a BattleResult.
 
-    warriors       -- Warrior objects (or texts and paths, assembled here), the
-                      first being korvo's first file
+    warriors       -- Warrior objects, or source texts (str or bytes) and
+                      path-like objects, assembled here; the first is korvo's
+                      first file
     rounds         -- rounds to play (korvo's -r)
     seed           -- takes the place of the time of day that seeds korvo's
                       placement series (None: the time of day, as korvo)
@@ -336,6 +382,12 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
     one korvo prints. Raises ValueError when korvo refuses a setting, and
     AssemblyError when a warrior given as text or path, or one assembled for
     other settings, does not assemble for these.
+
+    Called from the main thread, the battle is played on a worker thread and
+    waited for in short slices, so that Ctrl-C is seen at once: the battle
+    then starts no new round, the rounds under way end, and KeyboardInterrupt
+    is raised; its `result` attribute holds the BattleResult of the rounds
+    finished.
     """
     warriors = list(warriors)
     if seed is not None:
@@ -352,11 +404,65 @@ def battle(warriors, rounds=1, seed=None, fixed_series=False, fixed_position=Non
             else _assemble_handle(handle, *_source(w)) for w in warriors]
     pointers = (ctypes.c_void_p * max(len(held), 1))(*[h.pointer for h in held])
     match = _match()
-    status = _lib.korvo_match_play(match.pointer, handle.pointer, pointers, len(held),
-                                   ctypes.byref(seed) if seed is not None else None)
+
+    def play():
+        return _lib.korvo_match_play(match.pointer, handle.pointer, pointers, len(held),
+                                     ctypes.byref(seed) if seed is not None else None)
+
+    try:
+        status = _interruptibly(play, lambda: _lib.korvo_match_stop(match.pointer), "korvo-battle")
+    except KeyboardInterrupt as interrupt:
+        # The stop may have come after the play had ended: this match is not
+        # played again, so that it cannot cut the next battle short.
+        _local.match = None
+        if getattr(interrupt, "returned", None) == _native.OK:
+            interrupt.result = _result(match.pointer, _lib.korvo_match_warriors(match.pointer))
+        raise
     if status != _native.OK:
         _fail(status, _native.text(_lib.korvo_match_error, match.pointer))
     return _result(match.pointer, len(held))
+
+
+_SLICE = 0.05  # seconds between looks for a KeyboardInterrupt
+
+
+def _interruptibly(call, stop, name):
+    """call()'s value. On the main thread (the helper thread is called name), the only one Python raises
+    KeyboardInterrupt in, call runs on a helper thread so that Ctrl-C is seen
+    at once: then stop() is called, the call is waited for (a second Ctrl-C
+    waits too: the rounds in play finish), and KeyboardInterrupt raised again
+    with `returned`, what the call returned. Elsewhere call runs right here."""
+    if threading.current_thread() is not threading.main_thread():
+        return call()
+    done, finished = [], threading.Event()
+
+    def work():
+        try:
+            done.append(call())
+        except BaseException as failure:  # raised again on the caller's thread
+            done.append(failure)
+        finally:
+            finished.set()
+
+    # An Event, not join(): a join cut short by KeyboardInterrupt may take the
+    # thread for ended while it still plays.
+    threading.Thread(target=work, name=name, daemon=True).start()
+    try:
+        while not finished.wait(_SLICE):
+            pass
+    except KeyboardInterrupt as interrupt:
+        stop()
+        while not finished.is_set():
+            try:
+                finished.wait()
+            except KeyboardInterrupt:
+                pass
+        if not isinstance(done[0], BaseException):
+            interrupt.returned = done[0]
+        raise
+    if isinstance(done[0], BaseException):
+        raise done[0]
+    return done[0]
 
 
 _COUNTERS = struct.Struct("=%di" % _native.COUNTERS)
@@ -376,3 +482,198 @@ def _result(match, count):
              for line in range(_lib.korvo_match_koth_line_count(match))]
     return BattleResult(_lib.korvo_match_rounds_played(match), wins, losses, ties,
                         tuple(counters), lines)
+
+
+# ---- Batches: a population in one call, on every core ----------------------
+
+@dataclasses.dataclass(frozen=True)
+class Evaluation:
+    """The outcome of a batch: arrays of rows x columns entries, numpy arrays
+    (int32) when numpy can be imported and not refused, else lists of rows.
+
+    For evaluate() a row is a candidate and a column an opponent, every entry
+    from the candidate's side; for a round robin (no opponents) both are the
+    one list and the diagonal is 0; for evaluate_battles() a row is a battle
+    and a column a warrior's place in it.
+
+    wins, losses, ties -- rounds survived alone, died in, survived with others
+    scores             -- the score korvo prints for it under the formula
+                          (the hill score by default: 3 a win, 1 a tie in a pair)
+    rounds             -- rounds played for it
+    battles            -- battles in the batch; played -- of them, played in full
+    """
+
+    wins: object
+    losses: object
+    ties: object
+    scores: object
+    rounds: object
+    battles: int
+    played: int
+
+
+_numpy_module = None
+
+
+def _numpy(wanted):
+    global _numpy_module
+    if wanted is False:
+        return None
+    if _numpy_module is None:
+        try:
+            import numpy
+        except ImportError:
+            if wanted:
+                raise
+            _numpy_module = False
+        else:
+            _numpy_module = numpy
+    return _numpy_module or None
+
+
+def pair_seed(seed, index):
+    """The seed entry `index` of a batch seeded with `seed` is played with, so
+    that korvo.battle(..., seed=pair_seed(seed, index)) plays it again: for
+    evaluate() index = candidate * len(opponents) + opponent; for a round
+    robin of n warriors i * n + j (i < j); for evaluate_battles() the battle's
+    place in the list."""
+    seed = _integer("seed", seed)
+    if not -(1 << 31) <= seed < (1 << 31):
+        raise ValueError("Seed must be in the range -2147483648 - 2147483647")
+    return _lib.korvo_pair_seed(seed, _integer("index", index))
+
+
+def _handles(warriors, key, handle):
+    return [w._handle_for(key, handle) if isinstance(w, Warrior)
+            else _assemble_handle(handle, *_source(w)) for w in warriors]
+
+
+def _pointers(held):
+    return (ctypes.c_void_p * max(len(held), 1))(*[h.pointer for h in held])
+
+
+def _run(call):
+    """Runs call(batch pointer), one C call for the whole batch with Python's
+    lock released, and reads the arrays. On the main thread the call runs on
+    a helper thread, so that Ctrl-C is seen at once: the batch is stopped
+    (rounds in play finish), and KeyboardInterrupt raised, carrying
+    battles_played and battles."""
+    batch = _Handle(_lib.korvo_batch_create(), _lib.korvo_batch_destroy)
+    try:
+        status = _interruptibly(lambda: call(batch.pointer), lambda: _lib.korvo_batch_stop(batch.pointer),
+                                "korvo-batch")
+    except KeyboardInterrupt as interrupt:
+        interrupt.battles_played = _lib.korvo_batch_played(batch.pointer)
+        interrupt.battles = _lib.korvo_batch_battle_count(batch.pointer)
+        raise
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
+    return batch
+
+
+def _evaluation(batch, numpy):
+    rows, columns = ctypes.c_int32(), ctypes.c_int32()
+    _lib.korvo_batch_shape(batch.pointer, ctypes.byref(rows), ctypes.byref(columns))
+    rows, columns = rows.value, columns.value
+    entries = rows * columns
+    arrays = []
+    for which in range(len(_native.BATCH_ARRAYS)):
+        buffer = (ctypes.c_int32 * max(entries, 1))()
+        status = _lib.korvo_batch_array(batch.pointer, which, buffer, entries)
+        if status != _native.OK:
+            _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
+        if numpy is not None:
+            arrays.append(numpy.frombuffer(buffer, dtype=numpy.int32, count=entries)
+                          .reshape(rows, columns).copy())
+        else:
+            flat = buffer[:entries]
+            arrays.append([flat[r * columns:(r + 1) * columns] for r in range(rows)])
+    return Evaluation(*arrays, battles=_lib.korvo_batch_battle_count(batch.pointer),
+                      played=_lib.korvo_batch_played(batch.pointer))
+
+
+# In a batch, threads share out the battles (each battle is played on one).
+_BATCH_SETTINGS = tuple(name for name in SETTINGS if name != "rounds")
+
+
+def _batch_values(warriors, rounds, fixed_series, fixed_position, settings):
+    return _values(settings, _BATCH_SETTINGS,
+                   rounds=_integer("rounds", rounds),
+                   fixedseries=1 if fixed_series else 0,
+                   fixedposition=0 if fixed_position is None
+                   else _integer("fixed_position", fixed_position),
+                   warriors=warriors)
+
+
+def _batch_seed(seed, threads):
+    seed, threads = _integer("seed", seed), _integer("threads", threads)
+    return seed, min(max(threads, -(1 << 31)), (1 << 31) - 1)
+
+
+def evaluate(candidates, opponents=None, rounds=1, seed=0, threads=0, fixed_series=False,
+             fixed_position=None, formula=None, numpy=None, first_row=0, **settings):
+    """Battles every candidate against every opponent (or, without opponents,
+    every pair of the candidates once: a round robin) in one call, on
+    `threads` threads (0: every core), and returns an Evaluation.
+
+    Entry (c, o) is the battle korvo.battle([candidates[c], opponents[o]],
+    rounds=rounds, seed=pair_seed(seed, index)) plays, whatever the number of
+    threads; with fixed_series (korvo's -f) or fixed_position (-F) the seed
+    plays no part and it is what `korvo -f -k` prints. formula is korvo's -=
+    score formula ("(W*W-1)/S", the hill score, by default). numpy: None for
+    numpy arrays when numpy can be imported, False for lists, True to require
+    numpy. first_row: the candidates are rows first_row, first_row + 1 ...
+    of a larger population with these opponents, so that a population cut
+    into chunks of rows (on a cluster, say) gets the whole batch's seeds. The
+    other settings are the module's (see its help).
+
+    Ctrl-C stops the batch once the rounds in play are over and raises
+    KeyboardInterrupt, whose battles_played and battles say how far it got.
+    """
+    candidates = list(candidates)
+    np = _numpy(numpy)
+    seed, threads = _batch_seed(seed, threads)
+    values = _batch_values(2, rounds, fixed_series, fixed_position, settings)
+    handle = _settings(values, formula)
+    key = _assembly_key(values)
+    first = _handles(candidates, key, handle)
+    first_pointers = _pointers(first)
+    first_row = _integer("first_row", first_row)
+    if opponents is None:
+        if first_row:
+            raise TypeError("korvo: first_row is for candidates against opponents, not a round robin")
+        batch = _run(lambda b: _lib.korvo_batch_round_robin(
+            b, handle.pointer, first_pointers, len(first), seed, threads))
+    else:
+        second = _handles(list(opponents), key, handle)
+        second_pointers = _pointers(second)
+        batch = _run(lambda b: _lib.korvo_batch_pairs(
+            b, handle.pointer, first_pointers, len(first), second_pointers, len(second), seed,
+            first_row * len(second), threads))
+    return _evaluation(batch, np)
+
+
+def evaluate_battles(battles, rounds=1, seed=0, threads=0, fixed_series=False, fixed_position=None,
+                     formula=None, numpy=None, first_row=0, **settings):
+    """Plays a list of battles, each a list of the same number of warriors, in
+    one call on `threads` threads (0: every core), and returns an Evaluation
+    with a row per battle and a column per place. Battle b is what
+    korvo.battle(battles[b], rounds=rounds, seed=pair_seed(seed, b)) plays.
+    The arguments are evaluate()'s."""
+    battles = [list(b) for b in battles]
+    size = len(battles[0]) if battles else 2
+    for b in battles:
+        if len(b) != size:
+            raise ValueError("The settings are for %d warriors, the match has %d" % (size, len(b)))
+    np = _numpy(numpy)
+    seed, threads = _batch_seed(seed, threads)
+    values = _batch_values(min(size, _native.WARRIOR_LIMIT + 1), rounds, fixed_series,
+                           fixed_position, settings)
+    handle = _settings(values, formula)
+    key = _assembly_key(values)
+    held = _handles([w for b in battles for w in b], key, handle)
+    pointers = _pointers(held)
+    batch = _run(lambda b: _lib.korvo_batch_battles(
+        b, handle.pointer, pointers, len(battles), size, seed, _integer("first_row", first_row),
+        threads))
+    return _evaluation(batch, np)

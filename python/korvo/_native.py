@@ -4,7 +4,10 @@ The library is looked for, in order: where the environment variable
 KORVO_LIBRARY points (nothing else is tried when it is set); the copy installed
 inside this package; the build/ folder of the source checkout this package
 sits in (python/korvo beside build/libkorvo.so), so the package also works
-straight from a build tree.
+straight from a build tree; then libkorvo.so.0 where the system's loader finds
+it (LD_LIBRARY_PATH, the loader's cache, the system's library folders), as
+Debian's libkorvo0 installs it. A library older than REQUIRED_VERSION is
+refused with a message that says so, whichever place it came from.
 """
 
 import ctypes
@@ -20,24 +23,54 @@ NO_MEMORY = -2
 MISUSE = 64
 
 COUNTERS = 72
+BATCH_ARRAYS = ("wins", "losses", "ties", "scores", "rounds")  # in korvo_c.h's order
 WARRIOR_LIMIT = 36
 
 _HERE = pathlib.Path(__file__).resolve().parent
 _NAME = "libkorvo.so"
+# The name the loader knows the installed library by: its soname.
+SYSTEM_NAME = "libkorvo.so.0"
+# The oldest library this package's functions and texts work with; it moves
+# with the project's version (a test holds the two together).
+REQUIRED_VERSION = "0.1"
 
 
 def _candidates():
+    """The places to try, in order: paths, then the loader's search by name."""
     chosen = os.environ.get("KORVO_LIBRARY")
     if chosen:
         return [pathlib.Path(chosen)]
-    return [_HERE / _NAME, _HERE.parent.parent / "build" / _NAME]
+    return [_HERE / _NAME, _HERE.parent.parent / "build" / _NAME, SYSTEM_NAME]
+
+
+def version_tuple(text):
+    """'0.12' as (0, 12), so versions compare as numbers; None for anything else."""
+    try:
+        return tuple(int(part) for part in text.split("."))
+    except (AttributeError, ValueError):
+        return None
+
+
+def _loaded_path(name):
+    """Where the loader found a library it loaded by name, from the process's
+    map of files; the name itself where that cannot be read."""
+    try:
+        with open("/proc/self/maps") as maps:
+            for line in maps:
+                path = line.split(None, 5)[-1].strip()
+                if path.endswith("/" + name) or pathlib.Path(path).name.startswith(name + "."):
+                    return pathlib.Path(path)
+    except OSError:
+        pass
+    return pathlib.Path(name)
 
 
 # These run long enough to be worth letting other threads run Python meanwhile;
 # every other function returns at once, and handing Python's lock over around
 # each of those too would make threads queue for it.
 _RELEASING = frozenset(("korvo_assemble_text", "korvo_assemble_file", "korvo_match_play",
-                        "korvo_match_create", "korvo_match_destroy"))
+                        "korvo_match_create", "korvo_match_destroy", "korvo_batch_pairs",
+                        "korvo_batch_round_robin", "korvo_batch_battles"))
 
 
 def _declare(path):
@@ -72,6 +105,7 @@ def _declare(path):
         "korvo_match_play": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32,
                                      ctypes.POINTER(c_int64)]),
         "korvo_match_error": (text_out, [handle, length]),
+        "korvo_match_stop": (c_int, [handle]),
         "korvo_match_warriors": (c_int32, [handle]),
         "korvo_match_rounds_played": (c_int32, [handle]),
         "korvo_match_counters": (c_int, [handle, c_int32, ctypes.POINTER(c_int32 * COUNTERS)]),
@@ -79,6 +113,23 @@ def _declare(path):
                                         ctypes.POINTER(c_int32), ctypes.POINTER(c_int32)]),
         "korvo_match_koth_line_count": (c_int32, [handle]),
         "korvo_match_koth_line": (text_out, [handle, c_int32, length]),
+        "korvo_settings_set_formula": (c_int, [handle, ctypes.c_char_p, c_size_t]),
+        "korvo_batch_create": (handle, []),
+        "korvo_batch_destroy": (None, [handle]),
+        "korvo_batch_pairs": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32,
+                                      ctypes.POINTER(handle), c_int32, c_int64, c_int64, c_int32]),
+        "korvo_batch_round_robin": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32,
+                                            c_int64, c_int32]),
+        "korvo_batch_battles": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32, c_int32,
+                                        c_int64, c_int64, c_int32]),
+        "korvo_batch_stop": (None, [handle]),
+        "korvo_batch_progress": (c_int64, [handle]),
+        "korvo_batch_error": (text_out, [handle, length]),
+        "korvo_batch_shape": (c_int, [handle, ctypes.POINTER(c_int32), ctypes.POINTER(c_int32)]),
+        "korvo_batch_battle_count": (c_int64, [handle]),
+        "korvo_batch_played": (c_int64, [handle]),
+        "korvo_batch_array": (c_int, [handle, c_int, ctypes.POINTER(c_int32), c_size_t]),
+        "korvo_pair_seed": (c_int32, [c_int32, c_int64]),
     }
     functions = types.SimpleNamespace()
     for name, (restype, argtypes) in table.items():
@@ -89,18 +140,55 @@ def _declare(path):
     return functions
 
 
+def _too_old(path, found):
+    return ImportError("korvo: the libkorvo at %s is version %s, older than the %s this "
+                       "package needs; install a newer libkorvo0, or set KORVO_LIBRARY to a "
+                       "newer libkorvo.so" % (path, found, REQUIRED_VERSION))
+
+
+def _open(where):
+    """(library, path) for one place, None when nothing is there; raises
+    ImportError when a library is there but cannot serve this package."""
+    if isinstance(where, pathlib.Path):
+        if not where.is_file():
+            return None
+        path = where
+        try:
+            probe = ctypes.CDLL(str(path))
+        except OSError as e:
+            raise ImportError("korvo: cannot load %s: %s" % (path, e)) from e
+    else:
+        try:
+            probe = ctypes.CDLL(where)
+        except OSError:
+            return None  # the loader has no such library
+        path = _loaded_path(where)
+    try:
+        probe.korvo_version.restype = ctypes.c_char_p
+        found = probe.korvo_version().decode("ascii", "replace")
+    except AttributeError as e:
+        raise ImportError("korvo: %s is not a libkorvo (it has no korvo_version)" % path) from e
+    if version_tuple(found) is None or version_tuple(found) < version_tuple(REQUIRED_VERSION):
+        raise _too_old(path, found)
+    try:
+        return _declare(str(path) if isinstance(where, pathlib.Path) else where), path
+    except AttributeError as e:
+        # A library of the right version that lacks a function is older than it says.
+        raise _too_old(path, "%s without %s" % (found, e)) from e
+    except OSError as e:
+        raise ImportError("korvo: cannot load %s: %s" % (path, e)) from e
+
+
 def load():
     """Returns (library, path) or raises ImportError naming the places tried."""
     tried = []
-    for path in _candidates():
-        if path.is_file():
-            try:
-                return _declare(str(path)), path
-            except (OSError, AttributeError) as e:
-                raise ImportError("korvo: cannot load %s: %s" % (path, e)) from e
-        tried.append(str(path))
-    raise ImportError("korvo: libkorvo.so not found (tried %s); build it with CMake "
-                      "or set KORVO_LIBRARY to its path" % ", ".join(tried))
+    for where in _candidates():
+        opened = _open(where)
+        if opened is not None:
+            return opened
+        tried.append(str(where))
+    raise ImportError("korvo: libkorvo.so not found (tried %s); install libkorvo0, build it with "
+                      "CMake, or set KORVO_LIBRARY to its path" % ", ".join(tried))
 
 
 def text(function, *args):

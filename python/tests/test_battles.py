@@ -46,8 +46,8 @@ class AgainstTheProgram(unittest.TestCase):
                 expected = out.splitlines()
                 # Assembled for exactly these settings, and assembled for the
                 # defaults then battled under these (assembled again inside).
-                exact = [korvo.assemble(p, **assembly_settings(keywords, len(paths))) for p in paths]
-                loose = [korvo.assemble(p) for p in paths]
+                exact = [korvo.assemble_file(p, **assembly_settings(keywords, len(paths))) for p in paths]
+                loose = [korvo.assemble_file(p) for p in paths]
                 for warriors in (exact, loose):
                     result = korvo.battle(warriors, **keywords)
                     self.assertEqual(result.koth_lines, expected)
@@ -75,7 +75,7 @@ class AgainstTheProgram(unittest.TestCase):
                 path = support.real_warrior(relative)
                 status, out, err = support.run_korvo(["-r", 0, path])
                 self.assertEqual(status, 0)
-                warrior = korvo.assemble(str(path))
+                warrior = korvo.assemble_file(path)
                 self.assertEqual(warrior.listing, out)
                 self.assertEqual(warrior.diagnostics, err)
                 header = out.splitlines()[0]
@@ -99,7 +99,7 @@ class AgainstTheProgram(unittest.TestCase):
         # defaults and battled under other settings, is what korvo makes of it there.
         source = (";redcode-94\n;name Stepper\n;assert 1\nstep equ (CORESIZE/4 + WARRIORS)\n"
                   "loop add #step, bomb\n mov bomb, @bomb\n jmp loop\nbomb dat #0, #0\n")
-        imp = korvo.assemble(str(support.EXAMPLES / "imp.red"))
+        imp = korvo.assemble_file(support.EXAMPLES / "imp.red")
         stepper = korvo.assemble(source)
         for keywords, options in [(dict(coresize=800, mindistance=100), ["-s", 800, "-d", 100]),
                                   (dict(coresize=8000), [])]:
@@ -122,11 +122,11 @@ class AgainstTheProgram(unittest.TestCase):
                 path = support.real_warrior(relative)
                 status, out, err = support.run_korvo(["-x", "-r", 0, path])
                 self.assertEqual(status, 0, err)
-                self.assertEqual(korvo.assemble(str(path), extended=True).listing, out)
+                self.assertEqual(korvo.assemble_file(path, extended=True).listing, out)
                 status, out, err = support.run_korvo(["-r", 0, path])
                 self.assertEqual(status, 3)
                 with self.assertRaises(korvo.AssemblyError) as caught:
-                    korvo.assemble(str(path))
+                    korvo.assemble_file(path)
                 self.assertEqual(caught.exception.diagnostics, err)
         source = b";redcode\n;assert PSPACESIZE == 100\njmp 0\n"
         korvo.assemble(source, extended=True, pspacesize=100)
@@ -137,7 +137,7 @@ class AgainstTheProgram(unittest.TestCase):
         self.assertEqual(caught.exception.diagnostics, err)
 
     def test_seeds_repeat(self):
-        pair = [korvo.assemble(str(support.real_warrior(f)))
+        pair = [korvo.assemble_file(support.real_warrior(f))
                 for f in ("hill88/stone88.red", "hill88/blur88.red")]
         first = korvo.battle(pair, rounds=40, seed=12345)
         self.assertEqual(korvo.battle(pair, rounds=40, seed=12345), first)

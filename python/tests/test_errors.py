@@ -3,6 +3,8 @@ warriors, Python's for the wrong kinds of argument, and a library that cannot
 be found."""
 
 import os
+import pathlib
+import pickle
 import subprocess
 import sys
 import tempfile
@@ -51,12 +53,12 @@ def korvo_refusal(options):
 
 class RefusedSettings(unittest.TestCase):
     def test_korvo_messages(self):
-        imp, dwarf = korvo.assemble(IMP), korvo.assemble(DWARF)
+        imp, dwarf = korvo.assemble_file(IMP), korvo.assemble_file(DWARF)
         for keywords, options in REFUSED_SETTINGS:
             with self.subTest(keywords):
                 expected = korvo_refusal(options)
                 with self.assertRaises(ValueError) as caught:
-                    korvo.assemble(IMP, **keywords)
+                    korvo.assemble_file(IMP, **keywords)
                 self.assertEqual(str(caught.exception), expected)
                 with self.assertRaises(ValueError) as caught:
                     korvo.battle([imp, dwarf], **keywords)
@@ -68,7 +70,7 @@ class RefusedSettings(unittest.TestCase):
                 self.assertEqual(str(caught.exception), korvo_refusal(options))
 
     def test_values_no_option_can_spell(self):
-        imp = korvo.assemble(IMP)
+        imp = korvo.assemble_file(IMP)
         for keywords in [dict(rounds=-1), dict(coresize=-8000), dict(maxlength=-2 ** 70)]:
             with self.subTest(keywords):
                 with self.assertRaises(ValueError):
@@ -79,7 +81,7 @@ class RefusedSettings(unittest.TestCase):
         korvo.battle([imp, imp], seed=-2 ** 31)  # the whole 32-bit range is a seed
 
     def test_warrior_counts(self):
-        imp = korvo.assemble(IMP)
+        imp = korvo.assemble_file(IMP)
         _, _, err = support.run_korvo(["-r", 1])
         with self.assertRaises(ValueError) as caught:
             korvo.battle([])
@@ -88,18 +90,20 @@ class RefusedSettings(unittest.TestCase):
             korvo.battle([imp] * 37)
         self.assertEqual(str(caught.exception), "Warriors must be in the range 0 - 36")
         with self.assertRaises(ValueError):
-            korvo.assemble(IMP, warriors=37)
+            korvo.assemble_file(IMP, warriors=37)
         self.assertEqual(korvo.battle([imp]).rounds, 1)  # one warrior plays, as in korvo
         self.assertEqual(len(korvo.battle([imp] * 36, rounds=1).koth_lines), 36)
 
     def test_wrong_kinds_of_argument(self):
-        imp = korvo.assemble(IMP)
+        imp = korvo.assemble_file(IMP)
         calls = [
-            lambda: korvo.assemble(IMP, coresize="8000"),
-            lambda: korvo.assemble(IMP, coresize=8000.0),
-            lambda: korvo.assemble(IMP, core_size=8000),
-            lambda: korvo.assemble(IMP, fixedposition=4000),
+            lambda: korvo.assemble_file(IMP, coresize="8000"),
+            lambda: korvo.assemble_file(IMP, coresize=8000.0),
+            lambda: korvo.assemble_file(IMP, core_size=8000),
+            lambda: korvo.assemble_file(IMP, fixedposition=4000),
             lambda: korvo.assemble(42),
+            lambda: korvo.assemble(support.EXAMPLES / "imp.red"),  # a path goes to assemble_file
+            lambda: korvo.assemble_file(42),
             lambda: korvo.battle([imp, imp], warriors=2),
             lambda: korvo.battle([imp, imp], seed="1"),
             lambda: korvo.battle([imp, 42]),
@@ -109,6 +113,36 @@ class RefusedSettings(unittest.TestCase):
         for number, call in enumerate(calls):
             with self.subTest(number):
                 self.assertRaises(TypeError, call)
+
+
+class TextOrFile(unittest.TestCase):
+    def test_a_text_is_never_opened(self):
+        # A one-line source is a source, and so is one that names a file: a
+        # stranger's warrior cannot read a file into the error text.
+        self.assertEqual(korvo.assemble("mov 0, 1").length, 1)
+        self.assertEqual(korvo.assemble(b"mov 0, 1").source, None)
+        with tempfile.TemporaryDirectory() as folder:
+            secret = os.path.join(folder, "secret.red")
+            with open(secret, "w") as f:
+                f.write(";name SECRET_NAME\nSECRET_LABEL mov 0, 1\n")
+            with self.assertRaises(korvo.AssemblyError) as caught:
+                korvo.assemble(secret)
+            self.assertNotIn("SECRET", caught.exception.diagnostics)
+            warrior = korvo.assemble_file(secret)
+            self.assertEqual((warrior.name, warrior.source), ("SECRET_NAME", secret))
+            self.assertEqual(korvo.assemble_file(pathlib.Path(secret)).source, secret)
+            # battle() reads a str as a text too, and a path-like object as a file.
+            self.assertEqual(korvo.battle(["mov 0, 1", pathlib.Path(secret)], rounds=2).rounds, 2)
+
+    def test_file_and_text_warriors_pickle_and_load(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "imp.red")
+            with open(path, "w") as f:
+                f.write(";name From file\nmov 0, 1\n")
+            for original in (korvo.assemble_file(path), korvo.assemble(";name From text\njmp 0\n")):
+                copy = pickle.loads(pickle.dumps(original))
+                self.assertEqual((copy.name, copy.source, copy.listing),
+                                 (original.name, original.source, original.listing))
 
 
 class RefusedWarriors(unittest.TestCase):
@@ -141,12 +175,12 @@ class RefusedWarriors(unittest.TestCase):
                     status, out, err = support.run_korvo(["-b", "-r", 0, path])
                     self.assertEqual(status, 3)
                     with self.assertRaises(korvo.AssemblyError) as caught:
-                        korvo.assemble(path)
+                        korvo.assemble_file(path)
                     self.assertEqual(caught.exception.diagnostics, err)
 
     def test_battle_assembles_again_and_may_fail(self):
         fussy = korvo.assemble(";redcode\n;assert CORESIZE == 8000\njmp 0\n")
-        imp = korvo.assemble(IMP)
+        imp = korvo.assemble_file(IMP)
         self.assertEqual(korvo.battle([fussy, imp]).rounds, 1)
         with self.assertRaises(korvo.AssemblyError) as caught:
             korvo.battle([fussy, imp], coresize=800)
@@ -170,13 +204,13 @@ class OutOfMemory(unittest.TestCase):
         # Under a 1 GiB address space limit a core of 2^30 cells cannot be had:
         # the battle is refused and the process carries on.
         code = ("import resource, korvo\n"
-                "imp = korvo.assemble(%r, coresize=1073741824)\n"
+                "imp = korvo.assemble_file(%r, coresize=1073741824)\n"
                 "resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))\n"
                 "try:\n"
                 "    korvo.battle([imp, imp], coresize=1073741824)\n"
                 "except MemoryError as e:\n"
                 "    print('refused:', e)\n"
-                "print(korvo.battle([korvo.assemble(%r)] * 2).rounds)\n" % (IMP, IMP))
+                "print(korvo.battle([korvo.assemble_file(%r)] * 2).rounds)\n" % (IMP, IMP))
         done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                               timeout=300)
         self.assertEqual(done.returncode, 0, done.stderr)

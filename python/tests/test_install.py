@@ -1,5 +1,6 @@
 """The package installs offline into a fresh virtual environment of Debian's
-Python, carrying its own libkorvo.so, and the README's example runs there."""
+Python, carrying its own libkorvo.so, and the README's example runs there; on
+a machine that has libkorvo.so.0 already, it builds nothing and uses that."""
 
 import os
 import pathlib
@@ -27,7 +28,7 @@ def readme_example():
 
 def clean_environment():
     env = dict(os.environ)
-    for name in ("KORVO_LIBRARY", "PYTHONPATH", "PYTHONHOME", "VIRTUAL_ENV"):
+    for name in ("KORVO_LIBRARY", "PYTHONPATH", "PYTHONHOME", "VIRTUAL_ENV", "LD_LIBRARY_PATH"):
         env.pop(name, None)
     env["PIP_NO_INDEX"] = "1"
     return env
@@ -46,8 +47,8 @@ class FreshEnvironment(unittest.TestCase):
         if shutil.which("cmake") is None:
             self.skipTest("no cmake to build libkorvo.so with")
 
-    def run_checked(self, args, **kwargs):
-        done = subprocess.run(args, capture_output=True, text=True, env=clean_environment(),
+    def run_checked(self, args, env=None, **kwargs):
+        done = subprocess.run(args, capture_output=True, text=True, env=env or clean_environment(),
                               timeout=1200, **kwargs)
         self.assertEqual(done.returncode, 0, "%s\n%s\n%s" % (args, done.stdout, done.stderr))
         return done.stdout
@@ -68,6 +69,29 @@ class FreshEnvironment(unittest.TestCase):
                                      cwd=work)
             self.assertTrue(pathlib.Path(where.strip()).is_relative_to(venv), where)
             self.assertEqual(self.run_checked([python, "-c", code], cwd=checkout), output)
+
+    def test_an_installed_library_is_used_and_nothing_is_built(self):
+        built = os.environ.get("KORVO_LIBRARY")
+        if not built or not os.path.isfile(built):
+            self.skipTest("KORVO_LIBRARY does not name the built libkorvo.so (set by CTest)")
+        with tempfile.TemporaryDirectory() as work:
+            work = pathlib.Path(work)
+            checkout, venv, libdir = work / "checkout", work / "venv", work / "lib"
+            shutil.copytree(support.SOURCE, checkout, ignore=NOT_SOURCE, symlinks=True)
+            libdir.mkdir()
+            shutil.copyfile(built, libdir / "libkorvo.so.0")
+            env = clean_environment()
+            env["LD_LIBRARY_PATH"] = str(libdir)  # where the loader finds libkorvo0's library
+            self.run_checked([SYSTEM_PYTHON, "-m", "venv", "--system-site-packages", str(venv)])
+            # No cmake on the PATH: a build would fail the install.
+            env["PATH"] = str(work / "bin-without-cmake")
+            (work / "bin-without-cmake").mkdir()
+            self.run_checked([str(venv / "bin" / "pip"), "install", "--no-index",
+                              "--no-build-isolation", "./python"], env=env, cwd=checkout)
+            self.assertFalse(list(venv.rglob("libkorvo.so")), "the package carries a library of its own")
+            where = self.run_checked([str(venv / "bin" / "python"), "-c",
+                                      "import korvo; print(korvo.library_path)"], env=env, cwd=work)
+            self.assertEqual(pathlib.Path(where.strip()), libdir / "libkorvo.so.0")
 
 
 if __name__ == "__main__":

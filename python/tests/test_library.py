@@ -76,6 +76,17 @@ int main(int argc, char** argv) {
   for (int line = 0; line < korvo_match_koth_line_count(match); ++line)
     printf("%s\n", korvo_match_koth_line(match, line, NULL));
   korvo_match_destroy(match);
+  /* The same pair as a round robin of two: both entries, as KotH lines. */
+  korvo_batch* batch = korvo_batch_create();
+  int32_t wins[4], ties[4];
+  if (korvo_batch_round_robin(batch, settings, (const korvo_warrior* const*)pair, 2, 1, 0) != KORVO_OK ||
+      korvo_batch_array(batch, KORVO_BATCH_WINS, wins, 4) != KORVO_OK ||
+      korvo_batch_array(batch, KORVO_BATCH_TIES, ties, 4) != KORVO_OK) {
+    fputs(korvo_batch_error(batch, NULL), stderr);
+    return 1;
+  }
+  printf("%d %d\n%d %d\n", (int)wins[1], (int)ties[1], (int)wins[2], (int)ties[2]);
+  korvo_batch_destroy(batch);
   for (int i = 0; i < 2; ++i) korvo_warrior_destroy(pair[i]);
   korvo_settings_destroy(settings);
   return argc == 3 ? 0 : 1;
@@ -108,7 +119,7 @@ class InstalledTree(unittest.TestCase):
                                   capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stderr)
             status, out, _ = support.run_korvo(["-b", "-k", "-f", "-r", 10, imp, dwarf])
-            self.assertEqual(done.stdout, out)
+            self.assertEqual(done.stdout, out + out)
 
 
 if __name__ == "__main__":

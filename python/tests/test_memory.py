@@ -30,8 +30,8 @@ class Memory(unittest.TestCase):
         return resident() - before
 
     def test_reused_warrior(self):
-        pair = [korvo.assemble(str(support.EXAMPLES / "dwarf.red")),
-                korvo.assemble(str(support.EXAMPLES / "copier.red"))]
+        pair = [korvo.assemble_file(support.EXAMPLES / "dwarf.red"),
+                korvo.assemble_file(support.EXAMPLES / "copier.red")]
         # Errors keep their texts in the match; they must not pile up either.
         steps = iter(range(10 ** 9))
 

@@ -13,7 +13,7 @@ class Threads(unittest.TestCase):
     def test_pool_equals_serial(self):
         files = ["hill88/stone88.red", "hill88/blur88.red", "hill88/impring.red",
                  "hill88/emerald.red", "ctf2023/mice.red"]
-        warriors = [korvo.assemble(str(support.real_warrior(f))) for f in files]
+        warriors = [korvo.assemble_file(support.real_warrior(f)) for f in files]
         jobs = []
         for number, (a, b) in enumerate(itertools.permutations(range(len(warriors)), 2)):
             jobs.append(([warriors[a], warriors[b]], dict(rounds=3, seed=number)))
@@ -28,7 +28,7 @@ class Threads(unittest.TestCase):
         self.assertEqual(parallel, serial)
 
     def test_rounds_on_threads(self):
-        pair = [korvo.assemble(str(support.real_warrior(f)), rounds=60)
+        pair = [korvo.assemble_file(support.real_warrior(f), rounds=60)
                 for f in ("hill88/stone88.red", "ctf2023/mice.red")]
         one = korvo.battle(pair, rounds=60, seed=7, threads=1)
         for threads in (0, 2, 5):
@@ -36,8 +36,8 @@ class Threads(unittest.TestCase):
                 self.assertEqual(korvo.battle(pair, rounds=60, seed=7, threads=threads), one)
 
     def test_errors_on_threads_leave_the_others_alone(self):
-        imp = korvo.assemble(str(support.EXAMPLES / "imp.red"))
-        dwarf = korvo.assemble(str(support.EXAMPLES / "dwarf.red"))
+        imp = korvo.assemble_file(support.EXAMPLES / "imp.red")
+        dwarf = korvo.assemble_file(support.EXAMPLES / "dwarf.red")
         expected = korvo.battle([imp, dwarf], rounds=10, fixed_series=True)
 
         def job(number):

@@ -157,7 +157,8 @@ void Assembler::generateCode(sim::Warrior& warrior) {
         else
           warrior.pin = bValue;
       } else if (asmState.currentOpcode == sim::OP_ORG) {
-        if (options.icws88) report(MSG_BAD_88, line, sim::opcodeNames[sim::OP_ORG]);
+        if (options.icws88 && sim::opcodeRows[sim::OP_ORG].rule88 == sim::RULE88_ABSENT)
+          report(MSG_BAD_88, line, sim::opcodeName(sim::OP_ORG));
         warrior.offset = normalize(bValue);
       } else if (bValue != 0) {
         if (warrior.offset == 0) {

@@ -33,12 +33,15 @@ void Assembler::report(int code, const LineNode* line, const char* argument) {
   runStatus = 3;
   if (code == MSG_NO_MEMORY) outOfMemory();
   const text::Diagnostic& entry = text::diagnostics[code];
+  // Composed only once it is printed: a repeat costs a count, not a format.
   char composed[256];
-  if (code == MSG_LIMIT) {
-    std::snprintf(composed, sizeof composed, entry.text, MAXGENERATED);
-  } else {
-    std::snprintf(composed, sizeof composed, entry.text, argument);
-  }
+  auto compose = [&] {
+    if (code == MSG_LIMIT) {
+      std::snprintf(composed, sizeof composed, entry.text, MAXGENERATED);
+    } else {
+      std::snprintf(composed, sizeof composed, entry.text, argument);
+    }
+  };
   bool error = entry.kind == 'E';
   if (error) {
     ++asmState.errorCount;
@@ -56,6 +59,7 @@ void Assembler::report(int code, const LineNode* line, const char* argument) {
         return;
       }
     }
+    compose();
     std::fputs(kind, io::err());
     std::fprintf(io::err(), text::inLine, static_cast<int>(number), line->source->text.c_str());
     std::fprintf(io::err(), text::indented, composed);
@@ -65,6 +69,7 @@ void Assembler::report(int code, const LineNode* line, const char* argument) {
       throw base::Abort{base::STATUS_ASSEMBLY};
     }
   } else {
+    compose();
     std::fprintf(io::err(), text::withoutLine, kind);
     std::fprintf(io::err(), text::indented, composed);
   }

@@ -43,7 +43,7 @@ bool Assembler::extension() { return options.extensionOn(); }
 
 bool Assembler::currentIsInstruction() { return sim::isInstructionCode(asmState.currentOpcode, extension()); }
 
-const char* Assembler::currentName() { return sim::opcodeTable(extension())[asmState.currentOpcode]; }
+const char* Assembler::currentName() { return sim::opcodeName(asmState.currentOpcode); }
 
 // The extended dialect's mode characters, which the scanner reads as an
 // operator ('*') or as other characters ('{', '}'); MODE_DIRECT when the
@@ -63,47 +63,33 @@ void Assembler::improper(const char* token) { report(MSG_IMPROPER, asmState.curr
 namespace {
 
 // The default modifier for an opcode from the modes (after one-operand completion).
-uint8_t defaultModifier(int opcode, int aMode, int bMode) {
-  switch (opcode) {
-    case sim::OP_MOV: case sim::OP_CMP: case sim::OP_SEQ: case sim::OP_SNE:
-      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB
-             : bMode == sim::MODE_IMMEDIATE ? sim::MOD_B : sim::MOD_I;
-    case sim::OP_ADD: case sim::OP_SUB: case sim::OP_MUL: case sim::OP_DIV: case sim::OP_MOD:
-      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB
-             : bMode == sim::MODE_IMMEDIATE ? sim::MOD_B : sim::MOD_F;
-    case sim::OP_SLT:
-      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB : sim::MOD_B;
-    case sim::OP_DAT: case sim::OP_NOP:
-      return sim::MOD_F;
-    case sim::OP_LDP: case sim::OP_STP:
-      return aMode == sim::MODE_IMMEDIATE ? sim::MOD_AB : sim::MOD_B;
-    default:  // JMP JMZ JMN DJN SPL
-      return sim::MOD_B;
-  }
+uint8_t defaultModifier(const sim::OpcodeRow& row, int aMode, int bMode) {
+  const sim::DefaultModifiers& d = row.defaults;
+  return aMode == sim::MODE_IMMEDIATE ? d.aImmediate : bMode == sim::MODE_IMMEDIATE ? d.bImmediate : d.otherwise;
 }
 
 }  // namespace
 
 void Assembler::check88(const Instruction& ins) {
-  const char* name = sim::opcodeNames[asmState.currentOpcode];
+  const sim::OpcodeRow& row = *sim::opcodeRow(asmState.currentOpcode);
   char proper[256];
-  switch (asmState.currentOpcode) {
-    case sim::OP_MOV: case sim::OP_ADD: case sim::OP_SUB: case sim::OP_CMP:
+  switch (row.rule88) {
+    case sim::RULE88_B_NOT_IMMEDIATE:
       if (ins.bMode == sim::MODE_IMMEDIATE) {
-        std::snprintf(proper, sizeof proper, text::proper88Move, name);
+        std::snprintf(proper, sizeof proper, text::proper88Move, row.name);
         report(MSG_INVALID_88, asmState.currentLine, proper);
       }
       break;
-    case sim::OP_MUL: case sim::OP_DIV: case sim::OP_MOD:
-      report(MSG_BAD_88, asmState.currentLine, name);
+    case sim::RULE88_ABSENT:
+      report(MSG_BAD_88, asmState.currentLine, row.name);
       break;
-    case sim::OP_JMZ: case sim::OP_JMN: case sim::OP_DJN: case sim::OP_SPL: case sim::OP_JMP:
+    case sim::RULE88_A_NOT_IMMEDIATE:
       if (ins.aMode == sim::MODE_IMMEDIATE) {
-        std::snprintf(proper, sizeof proper, text::proper88Jump, name);
+        std::snprintf(proper, sizeof proper, text::proper88Jump, row.name);
         report(MSG_INVALID_88, asmState.currentLine, proper);
       }
       break;
-    case sim::OP_DAT: {
+    case sim::RULE88_DATA_MODES: {
       auto allowed = [](int mode) {
         return mode == sim::MODE_IMMEDIATE || mode == sim::MODE_PREDECREMENT;
       };
@@ -111,7 +97,7 @@ void Assembler::check88(const Instruction& ins) {
         report(MSG_INVALID_88, asmState.currentLine, text::proper88Data);
       break;
     }
-    default:
+    case sim::RULE88_ANY:
       break;
   }
   if (asmState.currentModifier != 7) report(MSG_BAD_88, asmState.currentLine, text::modifierToken);
@@ -190,7 +176,7 @@ void Assembler::parseTokens(const char* text, int state, Instruction& ins) {
           return;
         }
         upcase(token);
-        asmState.currentOpcode = wordIndex(token, sim::opcodeTable(extension()));
+        asmState.currentOpcode = sim::findOpcode(token, extension());
         state = currentIsInstruction() ? STATE_AFTER_OPCODE : STATE_B_OPERAND;
         break;
       case STATE_MODIFIER:
@@ -279,8 +265,7 @@ void Assembler::parseTokens(const char* text, int state, Instruction& ins) {
 void Assembler::parseInstruction(const char* line, Instruction& ins) {
   ins.aMode = sim::MODE_DIRECT;
   ins.bMode = sim::MODE_DIRECT;
-  // Until the opcode is read, the code of a failed lookup.
-  asmState.currentOpcode = wordIndex("", sim::opcodeTable(extension()));
+  asmState.currentOpcode = sim::OP_NONE;  // until the opcode is read
   asmState.currentModifier = 7;
   asmState.aOperandText[0] = 0;
   asmState.bOperandText[0] = 0;
@@ -290,27 +275,25 @@ void Assembler::parseInstruction(const char* line, Instruction& ins) {
   if (!asmState.operandFilled && runStatus == 0) {
     report(MSG_SYNTAX, asmState.currentLine);
   } else if (asmState.bOperandText[0] == 0) {
-    switch (asmState.currentOpcode) {
-      case sim::OP_SPL:
-      case sim::OP_JMP:
-      case sim::OP_NOP:
+    switch (sim::opcodeRow(asmState.currentOpcode)->oneOperand) {
+      case sim::COMPLETE_B_ZERO:
         ins.bMode = sim::MODE_DIRECT;
         std::strcpy(asmState.bOperandText, "0");
         break;
-      case sim::OP_DAT:
+      case sim::COMPLETE_DATA:
         ins.bMode = ins.aMode;
         std::strcpy(asmState.bOperandText, asmState.aOperandText);
         ins.aMode = sim::MODE_IMMEDIATE;
         std::strcpy(asmState.aOperandText, "0");
         break;
-      default:
+      case sim::COMPLETE_NONE:
         report(MSG_INCOMPLETE, asmState.currentLine, currentName());
     }
   }
   if (options.icws88) check88(ins);
   if (asmState.currentModifier == 7)
     asmState.currentModifier =
-        defaultModifier(asmState.currentOpcode, ins.aMode, ins.bMode);
+        defaultModifier(*sim::opcodeRow(asmState.currentOpcode), ins.aMode, ins.bMode);
   ins.opcode = static_cast<uint8_t>(asmState.currentOpcode * 8 + asmState.currentModifier);
 }
 

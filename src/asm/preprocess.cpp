@@ -60,6 +60,7 @@ int Assembler::commentLine(const char* text, uint8_t pos, char* out) {
     return EXPAND_NOTHING;
   }
   expandLine(text + after, out, MODE_OPERANDS);
+  if (asmState.lineGivenUp) return EXPAND_NOTHING;
   if (options.verboseAssembly) std::fprintf(io::err(), msg::assembler::assertParameter, out);
   int32_t value = 0;
   if (evaluate(out, value) != 0) {
@@ -119,6 +120,11 @@ int Assembler::runFor(const char* rest) {
   }
   char countText[256] = "";
   expandLine(rest, countText, MODE_OPERANDS);
+  // A count given up part-way is no count: the block is left out.
+  if (asmState.lineGivenUp) {
+    ++asmState.skipDepth;
+    return EXPAND_FOR;
+  }
   if (options.verboseAssembly) std::fprintf(io::err(), msg::assembler::forParameter, countText);
   int32_t count = 0;
   if (evaluate(countText, count) != 0) {
@@ -141,7 +147,7 @@ int Assembler::runFor(const char* rest) {
     return EXPAND_FOR;
   }
   LineNode* forLine = asmState.currentLine;
-  while (asmState.continueExpansion && counter->value <= count) {
+  while (asmState.continueExpansion && counter->value <= count && !asmState.lineGivenUp) {
     runLines(forLine->next.get(), true);
     ++counter->value;
     if (limitReached()) break;
@@ -151,6 +157,18 @@ int Assembler::runFor(const char* rest) {
 }
 
 int Assembler::expandText(Symbol* symbol, char* out, int mode, bool spaced) {
+  if (asmState.lineGivenUp) return EXPAND_ERROR;
+  if (++asmState.passSteps > PASS_STEP_LIMIT) {
+    asmState.lineGivenUp = true;
+    asmState.continueExpansion = false;
+    report(MSG_PASS_STEPS, asmState.lineStart);
+    return EXPAND_ERROR;
+  }
+  if (++asmState.lineSteps > LINE_STEP_LIMIT) {
+    asmState.lineGivenUp = true;
+    report(MSG_LINE_STEPS, asmState.lineStart);
+    return EXPAND_ERROR;
+  }
   if (asmState.expansionDepth >= TEXT_NESTING_LIMIT) {
     report(MSG_OVERFLOW, asmState.currentLine);
     return EXPAND_ERROR;
@@ -188,6 +206,13 @@ void Assembler::runLines(LineNode* line, bool block) {
       }
       break;
     }
+    if (asmState.expansionDepth == 0) {
+      asmState.lineSteps = 0;
+      asmState.lineStart = line;
+      asmState.lineGivenUp = false;
+    } else if (asmState.lineGivenUp) {
+      break;  // a block inside the line given up
+    }
     asmState.currentLine = line;
     char out[256] = "";
     ++asmState.linesExpanded;
@@ -223,6 +248,7 @@ int Assembler::expandLine(const char* text, char* out, int mode) {
   uint8_t pos = 0;
   char token[256];
   for (;;) {
+    if (asmState.lineGivenUp) return EXPAND_ERROR;
     TokenKind kind = scanToken(text, pos, token);
     if (kind == TOKEN_END) return mode;
     if (kind == TOKEN_COMMENT) {
@@ -277,9 +303,8 @@ int Assembler::expandLine(const char* text, char* out, int mode) {
       return EXPAND_ERROR;
     }
     const bool extension = options.extensionOn();
-    const char* const* names = sim::opcodeTable(extension);
-    uint8_t opcode = wordIndex(word, names);
-    if (names[opcode][0] != 0) {
+    const sim::Opcode opcode = sim::findOpcode(word, extension);
+    if (opcode != sim::OP_NONE) {
       if (asmState.skipDepth > 0) return EXPAND_NOTHING;
       if (!declaration(mode)) {
         report(MSG_IMPROPER, asmState.currentLine, token);
@@ -383,6 +408,8 @@ void Assembler::expandLines(int list) {
   asmState.expansionDepth = 0;
   asmState.directDepth = 0;
   asmState.startedFor = {};
+  asmState.lineGivenUp = false;
+  asmState.passSteps = 0;
   runLines(asmState.lists[list].head.get(), false);
 }
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/opcodes.h"
+
 namespace korvo::assembler {
 
 // Chains below are owned through unique_ptr; their destructors unlink the rest
@@ -59,6 +61,12 @@ inline constexpr int PENDING_LIMIT = 7;
 // Cuts for FOR blocks that would otherwise run for ever or without bound.
 inline constexpr int64_t EXPANDED_LINE_LIMIT = 100000;
 inline constexpr int TEXT_NESTING_LIMIT = 100;
+// Text expansions one source line may start: each may start two more, so a
+// few lines of EQU could otherwise take years. Real sources stay below a
+// thousand.
+inline constexpr int64_t LINE_STEP_LIMIT = 4194304;
+// And a whole pass, so that many such lines cannot add up to hours either.
+inline constexpr int64_t PASS_STEP_LIMIT = 2 * LINE_STEP_LIMIT;
 // The most one warrior's source may hold: an endless stream is refused after
 // it with bounded memory. The text of its diagnostic names the same number.
 inline constexpr size_t SOURCE_LIMIT = 1048576;
@@ -109,10 +117,16 @@ struct AsmState {
   int64_t linesExpanded = 0;
   int32_t passStartCounter = 0;
   ForFrame startedFor;  // handed from a FOR line to its line loop
+  // The text expansions of the source line in hand; past LINE_STEP_LIMIT the
+  // rest of that line is given up.
+  int64_t lineSteps = 0;
+  int64_t passSteps = 0;
+  const LineNode* lineStart = nullptr;
+  bool lineGivenUp = false;
   int targetList = EXPANDED_LINES;
 
   // Instruction parser.
-  uint8_t currentOpcode = 16;
+  uint8_t currentOpcode = sim::OP_NONE;
   uint8_t currentModifier = 7;
   char aOperandText[256] = {};
   char bOperandText[256] = {};

@@ -3,6 +3,7 @@
 // handle the call was changing.
 #include "korvo/korvo_c.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -31,6 +32,16 @@ struct korvo_match {
   korvo::MatchResult result;
   std::string error;
   std::vector<korvo::Warrior> players;  // kept, so a play allocates no list
+  std::atomic<bool> stop{false};       // korvo_match_stop, from any thread
+};
+
+struct korvo_batch {
+  korvo::BatchResult result;
+  mutable std::string error;  // reading an array into too small a place says why
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> progress{0};
+  std::vector<korvo::Warrior> candidates, opponents;
+  std::vector<std::vector<korvo::Warrior>> battles;
 };
 
 namespace {
@@ -144,6 +155,14 @@ korvo_warrior* assembleWith(const korvo_settings* settings, Assemble assemble) {
   return handle;
 }
 
+// A call refused before anything is assembled: a handle that says so.
+korvo_warrior* refusedWarrior(const char* why) {
+  auto* handle = new (std::nothrow) korvo_warrior;
+  if (handle == nullptr) return nullptr;
+  handle->status = guarded(handle->error, [&] { return refuse(handle->error, KORVO_MISUSE, why); });
+  return handle;
+}
+
 bool hasWarrior(const korvo_match* match, int32_t warrior) {
   return match != nullptr && warrior >= 0 && warrior < match->result.warriors &&
          static_cast<size_t>(warrior) < match->result.score.size();
@@ -214,6 +233,11 @@ const char* korvo_settings_error(const korvo_settings* settings, size_t* length)
 
 korvo_warrior* korvo_assemble_text(const korvo_settings* settings, const char* source, size_t length,
                                    const char* sourceName) {
+  if (source == nullptr && length != 0) {
+    char why[80];
+    std::snprintf(why, sizeof why, text::textWithoutBytes, static_cast<unsigned long>(length));
+    return refusedWarrior(why);
+  }
   return assembleWith(settings, [&](const korvo::Settings& values) {
     const std::string code = source != nullptr ? std::string(source, length) : std::string();
     return korvo::assembleString(code, values, sourceName != nullptr ? sourceName : "");
@@ -221,9 +245,9 @@ korvo_warrior* korvo_assemble_text(const korvo_settings* settings, const char* s
 }
 
 korvo_warrior* korvo_assemble_file(const korvo_settings* settings, const char* path) {
-  return assembleWith(settings, [&](const korvo::Settings& values) {
-    return korvo::assembleFile(path != nullptr ? path : "", values);
-  });
+  // korvo's "" is standard input: a library call has no business reading it.
+  if (path == nullptr || path[0] == '\0') return refusedWarrior(text::noFileName);
+  return assembleWith(settings, [&](const korvo::Settings& values) { return korvo::assembleFile(path, values); });
 }
 
 void korvo_warrior_destroy(korvo_warrior* warrior) { delete warrior; }
@@ -292,6 +316,11 @@ int korvo_match_play(korvo_match* match, const korvo_settings* settings,
         return refuse(match->error, KORVO_MISUSE, compose(text::warriorNotAssembled, w + 1));
       match->players.push_back(*one->warrior);
     }
+    how.stop = &match->stop;
+    struct Clear {
+      std::atomic<bool>& stop;
+      ~Clear() { stop.store(false); }
+    } clear{match->stop};
     match->result = match->match.play(match->players, values, how);
     match->players.clear();
     if (match->result.status != korvo::STATUS_OK) {
@@ -306,6 +335,12 @@ int korvo_match_play(korvo_match* match, const korvo_settings* settings,
 
 const char* korvo_match_error(const korvo_match* match, size_t* length) {
   return match != nullptr ? give(match->error, length) : giveNothing(length);
+}
+
+int korvo_match_stop(korvo_match* match) {
+  if (match == nullptr) return KORVO_MISUSE;
+  match->stop.store(true);
+  return KORVO_OK;
 }
 
 int32_t korvo_match_warriors(const korvo_match* match) {
@@ -341,5 +376,175 @@ const char* korvo_match_koth_line(const korvo_match* match, int32_t line, size_t
     return giveNothing(length);
   return give(match->result.kothLines[line], length);
 }
+
+int korvo_settings_set_formula(korvo_settings* settings, const char* formula, size_t length) {
+  if (settings == nullptr) return KORVO_MISUSE;
+  return guarded(settings->error, [&] {
+    settings->error.clear();
+    if (formula == nullptr && length > 0) return refuse(settings->error, KORVO_MISUSE, text::badFormulaText);
+    settings->values.scoreFormula.assign(formula != nullptr ? formula : "", length);
+    return int{KORVO_OK};
+  });
+}
+
+korvo_batch* korvo_batch_create(void) {
+  try {
+    return new korvo_batch;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void korvo_batch_destroy(korvo_batch* batch) { delete batch; }
+
+}  // extern "C"
+
+namespace {
+
+// The warriors of a list as values, or the refusal of a list korvo cannot read.
+int takeList(korvo_batch* batch, const korvo_warrior* const* list, int64_t count, int32_t shown, size_t firstPlace,
+             std::vector<korvo::Warrior>& into) {
+  into.clear();
+  if (count < 0 || (count > 0 && list == nullptr))
+    return refuse(batch->error, KORVO_MISUSE, compose(text::badWarriorList, shown));
+  into.reserve(size_t(count));
+  for (int64_t w = 0; w < count; ++w) {
+    const korvo_warrior* one = list[w];
+    if (one == nullptr || !one->warrior)
+      return refuse(batch->error, KORVO_MISUSE,
+                    compose(text::warriorNotAssembled, static_cast<int>(firstPlace + size_t(w) + 1)));
+    into.push_back(*one->warrior);
+  }
+  return KORVO_OK;
+}
+
+// Runs a batch: the common checks, then run(settings, options) for the result.
+template <typename Run>
+int runBatch(korvo_batch* batch, const korvo_settings* settings, int32_t warriors, int64_t seed,
+             int64_t firstIndex, int32_t threads, Run run) {
+  if (batch == nullptr) return KORVO_MISUSE;
+  struct Clear {  // every run clears the stop as it ends
+    korvo_batch* batch;
+    ~Clear() {
+      batch->stop.store(false);
+      batch->candidates.clear();
+      batch->opponents.clear();
+      batch->battles.clear();
+    }
+  } clear{batch};
+  return guarded(batch->error, [&] {
+    batch->error.clear();
+    batch->result = korvo::BatchResult{};
+    batch->progress.store(0);
+    if (threads < 0) return refuse(batch->error, KORVO_MISUSE, compose(text::badThreadCount, threads));
+    if (seed < INT32_MIN || seed > INT32_MAX)
+      return refuse(batch->error, KORVO_SETTINGS,
+                    compose(text::seedOutOfRange, static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX)));
+    korvo::Settings values = settings != nullptr ? settings->values : korvo::Settings{};
+    values.WARRIORS = warriors;
+    korvo::BatchOptions how;
+    how.seed = static_cast<int32_t>(seed);
+    how.threads = threads;
+    how.firstIndex = firstIndex;
+    how.stop = &batch->stop;
+    how.battlesDone = &batch->progress;
+    const int listed = run(values, how);
+    if (listed != KORVO_OK) return listed;
+    if (batch->result.status != korvo::STATUS_OK) {
+      batch->error = batch->result.error;
+      const int status = batch->result.status;
+      batch->result = korvo::BatchResult{};
+      return status;
+    }
+    return int{KORVO_OK};
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+int korvo_batch_pairs(korvo_batch* batch, const korvo_settings* settings, const korvo_warrior* const* candidates,
+                      int32_t candidateCount, const korvo_warrior* const* opponents, int32_t opponentCount,
+                      int64_t seed, int64_t firstIndex, int32_t threads) {
+  return runBatch(batch, settings, 2, seed, firstIndex, threads, [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
+    if (int s = takeList(batch, candidates, candidateCount, candidateCount, 0, batch->candidates); s != KORVO_OK)
+      return s;
+    if (int s = takeList(batch, opponents, opponentCount, opponentCount, size_t(candidateCount > 0 ? candidateCount : 0),
+                         batch->opponents);
+        s != KORVO_OK)
+      return s;
+    batch->result = korvo::evaluatePairs(batch->candidates, batch->opponents, values, how);
+    return int{KORVO_OK};
+  });
+}
+
+int korvo_batch_round_robin(korvo_batch* batch, const korvo_settings* settings, const korvo_warrior* const* warriors,
+                            int32_t count, int64_t seed, int32_t threads) {
+  return runBatch(batch, settings, 2, seed, 0, threads, [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
+    if (int s = takeList(batch, warriors, count, count, 0, batch->candidates); s != KORVO_OK) return s;
+    batch->result = korvo::roundRobin(batch->candidates, values, how);
+    return int{KORVO_OK};
+  });
+}
+
+int korvo_batch_battles(korvo_batch* batch, const korvo_settings* settings, const korvo_warrior* const* warriors,
+                        int32_t battles, int32_t perBattle, int64_t seed, int64_t firstIndex, int32_t threads) {
+  return runBatch(batch, settings, perBattle, seed, firstIndex, threads,
+                  [&](const korvo::Settings& values, const korvo::BatchOptions& how) {
+    if (battles < 0 || perBattle < 0 || perBattle > KORVO_WARRIOR_LIMIT)
+      return refuse(batch->error, KORVO_MISUSE, compose(text::badWarriorList, perBattle));
+    const int64_t total = int64_t(battles) * int64_t(perBattle);
+    if (int s = takeList(batch, warriors, total, perBattle, 0, batch->candidates); s != KORVO_OK) return s;
+    batch->battles.assign(size_t(battles), {});
+    for (int32_t b = 0; b < battles; ++b)
+      batch->battles[size_t(b)].assign(batch->candidates.begin() + int64_t(b) * perBattle,
+                                       batch->candidates.begin() + int64_t(b + 1) * perBattle);
+    batch->candidates.clear();
+    batch->result = korvo::evaluateBattles(batch->battles, values, how);
+    return int{KORVO_OK};
+  });
+}
+
+void korvo_batch_stop(korvo_batch* batch) {
+  if (batch != nullptr) batch->stop.store(true);
+}
+
+int64_t korvo_batch_progress(const korvo_batch* batch) {
+  return batch != nullptr ? batch->progress.load(std::memory_order_relaxed) : 0;
+}
+
+const char* korvo_batch_error(const korvo_batch* batch, size_t* length) {
+  return batch != nullptr ? give(batch->error, length) : giveNothing(length);
+}
+
+int korvo_batch_shape(const korvo_batch* batch, int32_t* rows, int32_t* columns) {
+  if (batch == nullptr) return KORVO_MISUSE;
+  if (rows != nullptr) *rows = batch->result.rows;
+  if (columns != nullptr) *columns = batch->result.columns;
+  return KORVO_OK;
+}
+
+int64_t korvo_batch_battle_count(const korvo_batch* batch) { return batch != nullptr ? batch->result.battles : 0; }
+
+int64_t korvo_batch_played(const korvo_batch* batch) { return batch != nullptr ? batch->result.battlesPlayed : 0; }
+
+int korvo_batch_array(const korvo_batch* batch, int which, int32_t* out, size_t capacity) {
+  if (batch == nullptr) return KORVO_MISUSE;
+  const korvo::BatchResult& r = batch->result;
+  const std::vector<int32_t>* arrays[KORVO_BATCH_ARRAYS] = {&r.wins, &r.losses, &r.ties, &r.scores, &r.rounds};
+  if (which < 0 || which >= KORVO_BATCH_ARRAYS)
+    return guarded(batch->error, [&] { return refuse(batch->error, KORVO_MISUSE, compose(text::unknownArray, which)); });
+  const std::vector<int32_t>& chosen = *arrays[which];
+  const size_t entries = size_t(r.rows) * size_t(r.columns);
+  if (capacity < entries || (entries > 0 && out == nullptr))
+    return guarded(batch->error, [&] {
+      return refuse(batch->error, KORVO_MISUSE, compose(text::arrayTooSmall, out == nullptr ? size_t(0) : capacity, entries));
+    });
+  for (size_t e = 0; e < entries && e < chosen.size(); ++e) out[e] = chosen[e];
+  return KORVO_OK;
+}
+
+int32_t korvo_pair_seed(int32_t seed, int64_t index) { return korvo::pairSeed(seed, index); }
 
 }  // extern "C"

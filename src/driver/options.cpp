@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <system_error>
 
+#include "base/status.h"
 #include "messages/output.h"
 
 namespace korvo::driver {
@@ -61,30 +63,49 @@ void cutAtNul(std::string& word, std::size_t from) {
   if (nul != std::string::npos) word.resize(nul);
 }
 
+// A parameter file byte by byte, counted: once past the limit the file reads
+// as ended, so an endless one holds no more than the limit in memory.
+struct CountedFile {
+  std::FILE* source;
+  std::size_t& taken;
+
+  int get() {
+    if (taken > PARAMETER_FILE_LIMIT) return EOF;
+    const int c = std::getc(source);
+    if (c != EOF) ++taken;
+    return c;
+  }
+  void unget(int c) {
+    if (c == EOF || taken > PARAMETER_FILE_LIMIT) return;
+    std::ungetc(c, source);
+    --taken;
+  }
+};
+
 // One whitespace-delimited word; the blank after it stays unread, so a comment
 // word at the end of its line discards only that line.
-bool readWord(std::FILE* source, std::string& word) {
+bool readWord(CountedFile& source, std::string& word) {
   int c;
-  do c = std::getc(source);
+  do c = source.get();
   while (c != EOF && isBlank(c));
   if (c == EOF) return false;
   while (c != EOF && !isBlank(c)) {
     word.push_back(static_cast<char>(c));
-    c = std::getc(source);
+    c = source.get();
   }
-  if (c != EOF) std::ungetc(c, source);
+  source.unget(c);
   cutAtNul(word, 0);
   return true;
 }
 
-void discardLine(std::FILE* source) {
+void discardLine(CountedFile& source) {
   int c;
-  do c = std::getc(source);
+  do c = source.get();
   while (c != EOF && c != '\n');
 }
 
 // The opening quote becomes a blank, so a quoted value keeps a leading space.
-void applyQuotes(std::FILE* source, std::string& word) {
+void applyQuotes(CountedFile& source, std::string& word) {
   if (word.empty() || word[0] != '"') return;
   word[0] = ' ';
   if (word.size() > 1 && word.back() == '"') {
@@ -92,13 +113,13 @@ void applyQuotes(std::FILE* source, std::string& word) {
     return;
   }
   const std::size_t quoted = word.size();
-  int c = std::getc(source);
+  int c = source.get();
   while (c != EOF && c != '"') {
     word.push_back(static_cast<char>(c));
-    c = std::getc(source);
+    c = source.get();
   }
-  while (c == '"') c = std::getc(source);
-  if (c != EOF) std::ungetc(c, source);
+  while (c == '"') c = source.get();
+  source.unget(c);
   cutAtNul(word, quoted);
 }
 
@@ -108,6 +129,11 @@ int OptionParser::refuse(const OptionTable& table, const char* message) {
   printUsage(table);
   std::fputs(message, io::err());
   return 2;
+}
+
+int OptionParser::refuseMemory(const OptionTable& table) {
+  refuse(table, text::outOfMemory);
+  return base::STATUS_NO_MEMORY;
 }
 
 int OptionParser::refuseText(const OptionTable& table, const char* format, const std::string& detail) {
@@ -130,7 +156,10 @@ int OptionParser::refuseRange(const OptionTable& table, const OptionSpec& row) {
 
 int OptionParser::readParameterFile(OptionTable& table, std::FILE* source) {
   std::string name;
-  if (nextToken(source, name) == 0) return refuse(table, text::cannotOpenParameterFile);
+  if (nextToken(source, name) == 0) {
+    if (parser.fileTooLong) return 2;  // the file being read says so
+    return refuse(table, text::cannotOpenParameterFile);
+  }
   if (parser.depth >= PARAMETER_FILE_DEPTH) return refuse(table, text::cannotOpenParameterFile);
   const bool fromStandardInput = name == "-";
   std::FILE* stream = stdin;
@@ -143,12 +172,23 @@ int OptionParser::readParameterFile(OptionTable& table, std::FILE* source) {
     stream = std::fopen(name.c_str(), "r");
     if (stream == nullptr) return refuse(table, text::cannotOpenParameterFile);
   }
+  // Closed however the reading ends, memory running out included.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> opened(fromStandardInput ? nullptr : stream, std::fclose);
+  const std::size_t outerBytes = parser.fileBytes;
+  parser.fileBytes = 0;
   ++parser.depth;
   int status = parseArgs(table, stream);
   --parser.depth;
-  if (!fromStandardInput) std::fclose(stream);
+  opened.reset();
+  parser.fileBytes = outerBytes;
+  const char* shownName = fromStandardInput ? text::standardInput : name.c_str();
+  if (parser.fileTooLong) {
+    parser.fileTooLong = false;
+    return refuseText(table, text::parameterFileTooLong, shownName);
+  }
   if (status == 0) return 0;
-  std::fprintf(io::err(), text::errorLocatedIn, fromStandardInput ? text::standardInput : name.c_str());
+  if (status == base::STATUS_NO_MEMORY) return status;
+  std::fprintf(io::err(), text::errorLocatedIn, shownName);
   return 2;
 }
 
@@ -167,14 +207,16 @@ int OptionParser::parseGroup(OptionTable& table, std::FILE* source, const std::s
       continue;
     }
     std::string value;
-    if (!last || nextToken(source, value) == 0)
+    if (!last || nextToken(source, value) == 0) {
+      if (parser.fileTooLong) return 2;  // the file being read says so
       return refuseLetter(table, text::badArgument, letter);
+    }
     if (row->kind == OPTION_TEXT) {
       if (value.size() > TEXT_VALUE_LIMIT) return refuseLetter(table, text::badArgument, letter);
       try {
         *row->textTarget = value;
       } catch (const std::bad_alloc&) {
-        return refuse(table, text::outOfMemory);
+        return refuseMemory(table);
       }
       return 0;
     }
@@ -207,7 +249,7 @@ int OptionParser::addWarriors(const OptionTable& table, const std::string& token
   try {
     for (int32_t k = 0; k < count; ++k) warriors[stored++].sourceName = name;
   } catch (const std::bad_alloc&) {
-    return refuse(table, text::outOfMemory);
+    return refuseMemory(table);
   }
   return 0;
 }
@@ -233,13 +275,19 @@ std::size_t OptionParser::nextToken(std::FILE* source, std::string& token) {
     }
   } else {
     // Comment lines go whole, however long; the word after them is quoted like any other.
-    while (readWord(source, token)) {
+    CountedFile file{source, parser.fileBytes};
+    while (readWord(file, token)) {
       if (token[0] != ';') {
-        applyQuotes(source, token);
+        applyQuotes(file, token);
         break;
       }
-      discardLine(source);
+      discardLine(file);
       token.clear();
+    }
+    if (parser.fileBytes > PARAMETER_FILE_LIMIT) {
+      parser.fileTooLong = true;
+      token.clear();
+      return 0;
     }
   }
   return token == "$" ? 0 : token.size();
@@ -314,7 +362,7 @@ int OptionParser::parseOptions(int argc, char** argv) {
   try {
     status = parseArgs(optionTable, nullptr);
   } catch (const std::bad_alloc&) {  // a token that cannot be held
-    refuse(optionTable, text::outOfMemory);
+    status = refuseMemory(optionTable);
   }
   if (status != 0) {
     // A -Q read before the error still chooses the exit status.

@@ -36,12 +36,20 @@ using OptionTable = std::array<OptionSpec, OPTION_ROWS>;
 inline constexpr std::size_t TEXT_VALUE_LIMIT = 79;
 // A parameter file that names itself would otherwise recurse until the stack ends.
 inline constexpr int PARAMETER_FILE_DEPTH = 32;
+// As a warrior's source: an endless file is refused after this many bytes.
+// The text of the refusal names the same number.
+inline constexpr std::size_t PARAMETER_FILE_LIMIT = 1048576;
 
 struct ParserState {
   char** cursor = nullptr;  // next command-line argument
   int remaining = 0;        // arguments left after the cursor
   int depth = 0;            // parameter files open right now
   bool usagePrinted = false;
+  // Bytes read so far from the parameter file being read; past the limit it
+  // reads as ended and fileTooLong is set. Whoever opens a file saves the
+  // count of the one around it and restores it after.
+  std::size_t fileBytes = 0;
+  bool fileTooLong = false;
 };
 
 // The checks that need every option at once, in the order they are made; each
@@ -66,11 +74,13 @@ class OptionParser {
   OptionTable optionTable{};
   ParserState parser;
 
-  // Returns 0, or 2 after printing the usage screen and the error.
+  // Returns 0, or 2 after printing the usage screen and the error (-2 when
+  // memory ran out).
   int parseOptions(int argc, char** argv);
   // source nullptr: the command line. Returns 0 at its end, or 2 after printing an error.
   int parseArgs(OptionTable& table, std::FILE* source);
-  // Fills token; returns its length, or 0 for "$" and for the end of the source.
+  // Fills token; returns its length, or 0 for "$", for the end of the source
+  // and for a file past PARAMETER_FILE_LIMIT (then parser.fileTooLong is set).
   std::size_t nextToken(std::FILE* source, std::string& token);
   // Once per run on standard error; --help prints it on standard output instead.
   void printUsage(const OptionTable& table, std::FILE* out = stderr);
@@ -79,6 +89,7 @@ class OptionParser {
 
  private:
   int refuse(const OptionTable& table, const char* message);
+  int refuseMemory(const OptionTable& table);  // "Out of memory", status -2
   int refuseText(const OptionTable& table, const char* format, const std::string& detail);
   int refuseLetter(const OptionTable& table, const char* format, char letter);
   int refuseRange(const OptionTable& table, const OptionSpec& row);

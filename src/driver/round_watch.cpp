@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "messages/messages.h"
+#include "messages/progress.h"
 #include "sim/simulate.h"
 
 namespace korvo::driver {
@@ -30,23 +31,11 @@ constexpr auto QUIET_START = std::chrono::seconds(2);
 constexpr auto REDRAW = std::chrono::milliseconds(500);
 constexpr auto POLL = std::chrono::milliseconds(50);
 
-std::string formatted(const char* format, auto... values) {
-  char buffer[160];
-  std::snprintf(buffer, sizeof buffer, format, values...);
-  return buffer;
-}
-
 }  // namespace
 
 std::string progressLine(const ProgressState& s) {
-  const double rate = s.seconds > 0 ? static_cast<double>(s.roundsDone) / s.seconds : 0;
-  std::string left = text::timeUnknown;
-  if (rate > 0) {
-    const auto remaining = static_cast<long long>(static_cast<double>(s.roundsTotal - s.roundsDone) / rate + 0.5);
-    left = formatted(text::timeLeft, remaining / 3600, remaining / 60 % 60, remaining % 60);
-  }
-  return formatted(text::progress, static_cast<long long>(s.roundsDone), static_cast<long long>(s.roundsTotal),
-                   rate, left.c_str());
+  return msg::progressLine(s.roundsDone, s.roundsTotal, msg::progress::rounds, s.roundsDone, s.roundsTotal,
+                           s.seconds);
 }
 
 void RoundWatch::begin(sim::SimState& battle, int64_t roundsTotal) {
@@ -84,7 +73,7 @@ void RoundWatch::end() {
   if (battle_ == nullptr) return;
   ended_.store(true);
   if (drawer_ != nullptr && drawer_->joinable()) drawer_->join();
-  if (drawn_) std::fputs(text::progressClear, stderr);
+  if (drawn_) std::fputs(msg::progress::clear, stderr);
   signal(SIGINT, SIG_DFL);
   battle_->stop = nullptr;
   battle_->roundsDone = nullptr;

@@ -87,6 +87,12 @@ void runAll(Run& run) {
     std::fprintf(stderr, msg::driver::interruptedAfter, static_cast<long long>(simState.roundsPlayed),
                  static_cast<long long>(options.ROUNDS));
     runStatus = EXIT_INTERRUPTED;
+  } else {
+    // The debugger's edits and fills are assembled by the run's assembler: a
+    // message from the last line it assembled leaves the run at 3, a later
+    // line assembled without one at 0 again. A run without edits keeps the
+    // 0 of its warriors' assembly.
+    runStatus = assembler.runStatus;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "base/status.h"
 #include "driver/options.h"
 #include "report/results.h"
+#include "lib/play.h"
 #include "lib/warrior_data.h"
 #include "messages/messages.h"
 #include "messages/output.h"
@@ -299,80 +300,100 @@ Match::~Match() = default;
 Match::Match(Match&&) noexcept = default;
 Match& Match::operator=(Match&&) noexcept = default;
 
+Error MatchAccess::check(const Warrior* const* warriors, size_t count, Settings& settings) {
+  if (count == 0) return {STATUS_SETTINGS, text::noWarriorFile};
+  if (count > size_t(WARRIOR_LIMIT)) {
+    const std::string& extra = warriors[WARRIOR_LIMIT]->sourceName();
+    return {STATUS_SETTINGS, composed(text::tooManyParameters, extra.empty() ? "-" : extra.c_str())};
+  }
+  if (Error e = checkHeld(settings)) return e;
+  if (settings.WARRIORS != int32_t(count)) {
+    char line[160];
+    std::snprintf(line, sizeof line, msg::library::warriorCount, int(settings.WARRIORS), int(count));
+    return {STATUS_SETTINGS, line};
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!sameAssembly(warriors[i]->settings(), settings)) {
+      char line[400];
+      std::snprintf(line, sizeof line, msg::library::otherSettings, int(i + 1), warriors[i]->name().c_str());
+      return {STATUS_SETTINGS, line};
+    }
+  }
+  if (count == 1 && warriors[0]->length() > settings.CORESIZE) return {STATUS_SETTINGS, text::coreTooSmall};
+  return {};
+}
+
+bool MatchAccess::assembledFor(const Warrior& warrior, const Settings& settled) {
+  return sameAssembly(warrior.settings(), settled);
+}
+
+driver::Options MatchAccess::options(const Settings& settled) { return toOptions(settled); }
+
+int MatchAccess::play(Match& match, const Warrior* const* warriors, size_t count, const driver::Options& options,
+                      const PlayOptions& how) {
+  sim::SimState& state = match.state_->battle;
+  // The flag and counter belong to this call alone.
+  struct Unwatch {
+    sim::SimState& state;
+    ~Unwatch() {
+      state.stop = nullptr;
+      state.roundsDone = nullptr;
+    }
+  } unwatch{state};
+  for (size_t i = 0; i < count; ++i) {
+    const Warrior::Data& d = warriors[i]->data();
+    sim::Warrior& w = state.warriors[i];
+    w.name = d.name;
+    w.author = d.author;
+    w.version = d.version;
+    w.date = d.date;
+    w.sourceName = d.sourceName;
+    w.codeLength = d.codeLength;
+    w.offset = d.offset;
+    w.pin = d.pin;
+    w.instructions = d.instructions;
+    std::fill(std::begin(w.score), std::end(w.score), 0);
+  }
+  // The library never enters the debugger, whatever marks the code carries.
+  state.debugMode = 0;
+  state.moveable = 1;
+  state.seedGiven = how.seed.has_value();
+  state.givenSeed = how.seed.value_or(0);
+  state.stop = how.stop;
+  state.roundsDone = how.roundsDone;
+  state.roundsPlayed = 0;
+  state.keepBuffers = true;
+  if (options.ROUNDS == 0) return STATUS_OK;
+  return match.state_->rounds.play(state, options);
+}
+
+const sim::SimState& MatchAccess::battle(const Match& match) { return match.state_->battle; }
+
 MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& given, const PlayOptions& how) {
   MatchResult r;
   const size_t count = warriors.size();
   r.warriors = int32_t(count);
-  if (count == 0) return failure(r, STATUS_SETTINGS, text::noWarriorFile);
-  if (count > size_t(WARRIOR_LIMIT)) {
-    const std::string& extra = warriors[WARRIOR_LIMIT].sourceName();
-    return failure(r, STATUS_SETTINGS, composed(text::tooManyParameters, extra.empty() ? "-" : extra.c_str()));
-  }
   Settings settings = given;
   try {
-    sim::SimState& state = state_->battle;
-    // The flag and counter belong to this call alone.
-    struct Unwatch {
-      sim::SimState& state;
-      ~Unwatch() {
-        state.stop = nullptr;
-        state.roundsDone = nullptr;
-      }
-    } unwatch{state};
-    if (Error e = checkHeld(settings)) return failure(r, e.status, e.text);
-    if (settings.WARRIORS != int32_t(count)) {
-      char line[160];
-      std::snprintf(line, sizeof line, msg::library::warriorCount, int(settings.WARRIORS), int(count));
-      return failure(r, STATUS_SETTINGS, line);
-    }
-    for (size_t i = 0; i < count; ++i) {
-      if (!sameAssembly(warriors[i].settings(), settings)) {
-        char line[400];
-        std::snprintf(line, sizeof line, msg::library::otherSettings, int(i + 1), warriors[i].name().c_str());
-        return failure(r, STATUS_SETTINGS, line);
-      }
-    }
-    if (count == 1 && warriors[0].length() > settings.CORESIZE)
-      return failure(r, STATUS_SETTINGS, text::coreTooSmall);
-
+    std::vector<const Warrior*> players;
+    players.reserve(count);
+    for (const Warrior& w : warriors) players.push_back(&w);
+    if (Error e = MatchAccess::check(players.data(), count, settings)) return failure(r, e.status, e.text);
     const driver::Options options = toOptions(settings);
-    assembler::Registers registers;
-    for (size_t i = 0; i < count; ++i) {
-      const Warrior::Data& d = warriors[i].data();
-      sim::Warrior& w = state.warriors[i];
-      w.name = d.name;
-      w.author = d.author;
-      w.version = d.version;
-      w.date = d.date;
-      w.sourceName = d.sourceName;
-      w.codeLength = d.codeLength;
-      w.offset = d.offset;
-      w.pin = d.pin;
-      w.instructions = d.instructions;
-      std::fill(std::begin(w.score), std::end(w.score), 0);
-    }
-    // The library never enters the debugger, whatever marks the code carries.
-    state.debugMode = 0;
-    state.moveable = 1;
-    state.seedGiven = how.seed.has_value();
-    state.givenSeed = how.seed.value_or(0);
-    state.stop = how.stop;
-    state.roundsDone = how.roundsDone;
-    state.roundsPlayed = 0;
-    state.keepBuffers = true;
-
     r.score.assign(count, {});
     if (settings.ROUNDS == 0) return r;
     Capture errors(Capture::ERR);
-    if (const int status = state_->rounds.play(state, options); status != STATUS_OK) {
+    if (const int status = MatchAccess::play(*this, players.data(), count, options, how); status != STATUS_OK) {
       std::string message = errors.text();
       if (message.empty()) message = statusText(status);
       return failure(r, status, message);
     }
+    const sim::SimState& state = state_->battle;
     r.roundsPlayed = state.roundsPlayed;
     r.interrupted = r.roundsPlayed < settings.ROUNDS;
     for (size_t i = 0; i < count; ++i)
       std::copy(std::begin(state.warriors[i].score), std::end(state.warriors[i].score), r.score[i].begin());
+    assembler::Registers registers;
     report::Report report(options, registers, state.warriors.data());
     {
       Capture koth(Capture::OUT);

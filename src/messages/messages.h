@@ -7,12 +7,9 @@ namespace korvo::msg::driver {
 inline constexpr char outOfMemory[] = "Out of memory\n";
 inline constexpr char programName[] = "korvo";
 inline constexpr char versionLine[] = "%s %s\n";  // program, version
-// A long run at a terminal: the progress line on standard error, redrawn in
-// place and erased before the results, and the end of a run cut by Ctrl-C.
-inline constexpr char progress[] = "\r%lld of %lld rounds  %.0f rounds/s  %s left \033[K";
-inline constexpr char progressClear[] = "\r\033[K";
-inline constexpr char timeLeft[] = "%lld:%02lld:%02lld";
-inline constexpr char timeUnknown[] = "?";
+// A long run at a terminal: the progress line (msg::progress) on standard
+// error, redrawn in place and erased before the results, and the end of a run
+// cut by Ctrl-C.
 inline constexpr char interruptedAfter[] = "Interrupted after %lld of %lld rounds\n";
 // Usage screen. The credits are ours; the rest is read by scripts and people alike.
 inline constexpr char credits[] =
@@ -54,6 +51,7 @@ inline constexpr char outOfRange[] = "\nOption \"-%c\" value must be in the rang
 inline constexpr char range[] = "%ld - %ld\n";
 inline constexpr char tooManyParameters[] = "\nToo many parameters \"%s\"\n";
 inline constexpr char cannotOpenParameterFile[] = "\nCannot open parameter file\n";
+inline constexpr char parameterFileTooLong[] = "\nParameter file '%s' is longer than 1048576 bytes\n";
 inline constexpr char errorLocatedIn[] = "The error is located in \"%s\"\n";
 inline constexpr char standardInput[] = "standard input";
 inline constexpr char readingStandardInput[] =
@@ -130,6 +128,8 @@ inline constexpr Diagnostic diagnostics[] = {  // indexed by message code
     /* 33 */ {'E', "%s"},  // the argument is the whole text
     /* 34 */ {'E', "Source '%s' is longer than 1048576 bytes"},
     /* 35 */ {'E', "Only one PIN per warrior is allowed"},
+    /* 36 */ {'E', "Substitution takes over 4194304 steps, rest of line ignored"},
+    /* 37 */ {'E', "Substitution of the source takes over 8388608 steps, rest of source ignored"},
 };
 inline constexpr char curlineReserved[] = "CURLINE is a reserved keyword";
 inline constexpr char missingOpcode[] = "opcode";
@@ -324,6 +324,7 @@ inline constexpr char help[] =
     "  --help         this text;  --version  the version\n\n"
     "korvo's options -r -s -c -p -l -d -8 -x -S -f -F -= and -@ keep their meaning;\n"
     "-o and -e are refused. The round's outcome and the page's path are printed.\n";
+inline constexpr char lead[] = "korvo-view: ";  // before a line of korvo's own, such as lost output
 inline constexpr char missingValue[] = "korvo-view: %s needs a value\n";
 inline constexpr char badNumber[] = "korvo-view: %s takes a number from %lld to %lld, not \"%s\"\n";
 inline constexpr char givenTwice[] = "korvo-view: %s is given twice\n";
@@ -419,7 +420,7 @@ inline constexpr char mergeNothing[] = "--merge needs at least one partial file"
 inline constexpr char tooFewWarriors[] = "a round robin needs at least two warriors";
 inline constexpr char noWarrior[] = "--bench needs at least one warrior to play against the set";
 inline constexpr char emptySet[] = "no *.red files in \"%s\"";
-inline constexpr char unwritable[] = "cannot write \"%s\"";
+inline constexpr char unwritable[] = "cannot write \"%s\": %s";
 inline constexpr char skipped[] = "korvo-hill: left out \"%s\": it does not assemble\n";
 inline constexpr char noMemory[] = "Out of memory";
 // Refused merges; each names the file.
@@ -438,11 +439,7 @@ inline constexpr char tableRow[] = "%4d %7s %6s %6s %6s  ";
 inline constexpr char nameHeading[] = "name";
 inline constexpr char authorHeading[] = "author";
 inline constexpr char fileHeading[] = "file";
-// The progress line on a terminal, redrawn in place.
-inline constexpr char progress[] = "\r[%s] %lld/%lld pairs  %.0f rounds/s  %s left \033[K";
-inline constexpr char progressClear[] = "\r\033[K";
-inline constexpr char timeLeft[] = "%lld:%02lld";
-inline constexpr char timeUnknown[] = "?";
+// The progress line on a terminal (msg::progress), redrawn in place.
 // Files.
 inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,file\n";
 inline constexpr char pairsCsvHeader[] = "a,b,rounds,a_wins,b_wins,ties\n";
@@ -522,6 +519,24 @@ inline constexpr char warriorsOutOfRange[] = "Warriors must be in the range 0 - 
 inline constexpr char seedOutOfRange[] = "Seed must be in the range %ld - %ld\n";
 inline constexpr char badWarriorList[] = "Bad list of %d warriors\n";
 inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
+inline constexpr char badThreadCount[] = "Threads must be 0 or more, not %d\n";
+inline constexpr char unknownArray[] = "Unknown batch array %d\n";
+inline constexpr char arrayTooSmall[] = "The array holds %zu entries, the batch has %zu\n";
+inline constexpr char badFormulaText[] = "No formula text\n";
+inline constexpr char noFileName[] = "No file name given\n";
+inline constexpr char textWithoutBytes[] = "Text of %lu bytes at NULL\n";
 inline constexpr char internalError[] = "Internal error: %s\n";
 // --- end of C interface texts ---
 }  // namespace korvo::msg::capi
+
+// The one progress line of korvo and its tools, on a terminal's standard
+// error: what is done of all (rounds, pairs, battles), the rounds played per
+// second, and the time left at that rate; redrawn in place, then erased.
+namespace korvo::msg::progress {
+inline constexpr char line[] = "\r%lld/%lld %s  %.0f rounds/s  %s left \033[K";  // done, all, unit, rate, left
+inline constexpr char clear[] = "\r\033[K";
+inline constexpr char timeLeft[] = "%lld:%02lld:%02lld";  // hours, minutes, seconds
+inline constexpr char timeUnknown[] = "?";                 // before the first round ends
+inline constexpr char rounds[] = "rounds";
+inline constexpr char pairs[] = "pairs";
+}  // namespace korvo::msg::progress

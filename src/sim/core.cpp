@@ -1,5 +1,5 @@
-// sim/core.cpp - name tables, the fill instruction, the placement generator and
-// the rules that give every warrior its load position each round.
+// sim/core.cpp - the placement generator and the rules that give every
+// warrior its load position each round.
 #include "sim/core.h"
 
 #include <cstdint>
@@ -10,14 +10,6 @@
 #include "sim/simulate.h"
 
 namespace korvo::sim {
-
-const char* const opcodeNames[17] = {"MOV", "ADD", "SUB", "MUL", "DIV", "MOD",
-                                     "JMZ", "JMN", "DJN", "CMP", "SLT", "SPL",
-                                     "DAT", "JMP", "ORG", "END", ""};
-const char* const extOpcodeNames[23] = {"MOV", "ADD", "SUB", "MUL", "DIV", "MOD", "JMZ", "JMN",
-                                        "DJN", "CMP", "SLT", "SPL", "DAT", "JMP", "ORG", "END",
-                                        "SEQ", "SNE", "NOP", "LDP", "STP", "PIN", ""};
-const char* const modifierNames[8] = {"A", "B", "AB", "BA", "F", "X", "I", ""};
 
 int32_t nextRandom(int32_t x) {
   // Schrage's decomposition keeps 16807 * x mod (2^31 - 1) inside 32 bits.

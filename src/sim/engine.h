@@ -7,8 +7,9 @@
 #include <cstring>
 #include <cstdint>
 
-#include "sim/core.h"
 #include "sim/execute.h"
+#include "sim/instruction.h"
+#include "sim/warrior.h"
 
 namespace korvo::sim {
 

@@ -1,13 +1,9 @@
-// sim/execute.cpp - the engine's bound state and the first lane of handlers.
-// Every opcode, modifier and A/B mode pair gets a handler of its own, stamped
-// out from the templates in semantics.h, so the mode tests and the modifier
-// choice vanish from the executed code.
+// sim/execute.cpp - the engine's binding to a battle, and one instruction run
+// through lane 0. The tables themselves are in handlers_lane*.cpp, which see
+// neither the battle nor the settings, so that editing those rebuilds no table.
 #include "sim/execute.h"
 
-#include <utility>
-
 #include "sim/engine.h"
-#include "sim/handlers.h"
 #include "sim/simulate.h"
 
 namespace korvo::sim {
@@ -23,9 +19,6 @@ void bindEngine(SimState& simState, const Settings& options) {
   engine.moveable = simState.moveable;
   engine.writeLog = &simState.writeLog;
 }
-
-constinit const std::array<Handler, HANDLER_COUNT> handlers =
-    lanes::handlerTable<0>(std::make_index_sequence<256>{});
 
 Outcome executeInstruction(SimState& simState, const Settings& options, int32_t pc, Warrior& w) {
   bindEngine(simState, options);

@@ -3,9 +3,15 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/core.h"
+#include "sim/warrior.h"
+
+namespace korvo::base {
+struct Settings;
+}
 
 namespace korvo::sim {
+
+using base::Settings;
 
 enum Outcome : uint8_t {
   OUTCOME_NEXT = 0, OUTCOME_SKIP = 1, OUTCOME_JUMP = 2, OUTCOME_SPLIT = 3,

@@ -19,11 +19,10 @@ int32_t shown(int32_t value, const Settings& options) {
   return value > cs / 2 ? value - cs : value;
 }
 
-// A cell edited into an undefined code still gets a readable text: the
-// name tables end with an empty entry, and a bad mode shows as '?'.
-// The extended tables serve every run: cells with the new codes exist only
-// when the extension was on, and the first entries are the base ones.
-const char* opcodeName(int code) { return extOpcodeNames[code < 22 ? code : 22]; }
+// A cell edited into an undefined code still gets a readable text: an
+// opcode without a row has an empty name, and a bad mode shows as '?'.
+// The extended words serve every run: cells with their codes exist only when
+// the extension was on.
 char modeChar(uint8_t mode) { return mode < 8 ? extModeChars[mode] : '?'; }
 
 // The widest cell text is 38 characters (two 11-character numbers); the

@@ -19,21 +19,121 @@
 
 namespace korvo::sim {
 
-int64_t systemMemoryAvailable() {
+namespace {
+
+// The first number of a control group's file; false when it is absent or
+// says "max" (no limit).
+bool readCount(const std::string& path, int64_t& value) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  long long n = 0;
+  const bool found = std::fscanf(f, "%lld", &n) == 1;
+  std::fclose(f);
+  if (found) value = n;
+  return found;
+}
+
+int64_t statEntry(const std::string& path, const char* key) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return 0;
+  char name[64];
+  long long n = 0;
+  int64_t value = 0;
+  while (std::fscanf(f, "%63s %lld", name, &n) == 2)
+    if (std::strcmp(name, key) == 0) {
+      value = n;
+      break;
+    }
+  std::fclose(f);
+  return value;
+}
+
+struct GroupFiles {
+  const char* mount;  // under root
+  const char* limit;
+  const char* usage;
+  const char* inactive;  // page cache the group gives back first, in memory.stat
+};
+
+constexpr GroupFiles V2 = {"/sys/fs/cgroup", "memory.max", "memory.current", "inactive_file"};
+constexpr GroupFiles V1 = {"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes",
+                           "total_inactive_file"};
+
+// The room under the limits of a group and each group above it; a container
+// sees its own group as the mount's top, whatever path the line names.
+void groupRoom(const std::string& root, const GroupFiles& files, std::string path, int64_t& room) {
+  for (;;) {
+    const std::string folder = root + files.mount + (path == "/" ? "" : path) + "/";
+    int64_t limit = 0;
+    if (readCount(folder + files.limit, limit)) {
+      int64_t usage = 0;
+      readCount(folder + files.usage, usage);
+      const int64_t used = std::max<int64_t>(0, usage - statEntry(folder + "memory.stat", files.inactive));
+      const int64_t left = std::max<int64_t>(0, limit - used);
+      room = room < 0 ? left : std::min(room, left);
+    }
+    if (path == "/" || path.empty()) return;
+    const std::size_t slash = path.rfind('/');
+    path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+  }
+}
+
+// -1 when no group limits this process.
+int64_t controlGroupRoom(const std::string& root) {
+  std::FILE* groups = std::fopen((root + "/proc/self/cgroup").c_str(), "r");
+  if (groups == nullptr) return -1;
+  int64_t room = -1;
+  char line[4096];
+  while (std::fgets(line, sizeof line, groups) != nullptr) {
+    // "id:controllers:path": v2's single line is "0::path".
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const std::size_t first = text.find(':'), second = first == std::string::npos ? first : text.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = text.substr(first + 1, second - first - 1);
+    const std::string path = text.substr(second + 1);
+    if (path.empty() || path[0] != '/') continue;
+    if (text.compare(0, first, "0") == 0 && controllers.empty()) {
+      groupRoom(root, V2, path, room);
+      continue;
+    }
+    for (std::size_t at = 0; at <= controllers.size();) {
+      std::size_t end = controllers.find(',', at);
+      if (end == std::string::npos) end = controllers.size();
+      if (controllers.compare(at, end - at, "memory") == 0) groupRoom(root, V1, path, room);
+      at = end + 1;
+    }
+  }
+  std::fclose(groups);
+  return room;
+}
+
+}  // namespace
+
+int64_t memoryAvailableUnder(const std::string& root) {
   // MemAvailable counts what can be had without swapping, page cache included;
   // the free pages alone leave the cache out and so say too little.
-  if (std::FILE* info = std::fopen("/proc/meminfo", "r")) {
+  int64_t available = -1;
+  if (std::FILE* info = std::fopen((root + "/proc/meminfo").c_str(), "r")) {
     char line[256];
     long long kib = -1;
     while (std::fgets(line, sizeof line, info) != nullptr)
       if (std::sscanf(line, "MemAvailable: %lld kB", &kib) == 1) break;
     std::fclose(info);
-    if (kib >= 0) return int64_t(kib) * 1024;
+    if (kib >= 0) available = int64_t(kib) * 1024;
   }
-  const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && size > 0) return int64_t(pages) * size;
-  return -1;
+  if (available < 0 && root.empty()) {
+    const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && size > 0) available = int64_t(pages) * size;
+  }
+  // In a container the machine's memory is not ours: the group's limit ends
+  // the process long before the machine runs short.
+  const int64_t room = controlGroupRoom(root);
+  if (room >= 0 && (available < 0 || room < available)) available = room;
+  return available;
 }
+
+int64_t systemMemoryAvailable() { return memoryAvailableUnder(""); }
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sim/simulate.h"
@@ -11,8 +12,14 @@
 namespace korvo::sim {
 
 // The memory the system reports available for new allocations, in bytes
-// (MemAvailable, else the free pages); -1 when it reports nothing.
+// (MemAvailable, else the free pages), and no more than what the control
+// groups this process is in leave it (a container's memory.max of cgroup v2
+// or memory.limit_in_bytes of v1, less what the group uses); -1 when nothing
+// reports anything.
 int64_t systemMemoryAvailable();
+// The same as the system under root sees it: root + "/proc/meminfo",
+// root + "/proc/self/cgroup", root + "/sys/fs/cgroup/...". "" is the real one.
+int64_t memoryAvailableUnder(const std::string& root);
 
 // Rounds drawn and handed out together; a run of 2^31 - 1 rounds holds the
 // positions of this many at a time.

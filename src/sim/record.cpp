@@ -22,14 +22,12 @@ constexpr bool writesPointerCell(int mode) {
          mode == MODE_A_POSTINCREMENT;
 }
 
-// Whether the opcode stored into its B target. A division that ends the
-// process by a zero divisor stores nothing unless it works on both numbers
-// (then the other half is stored).
+// Whether the opcode stored into its B target.
 constexpr bool writesTarget(int op, int mod, Outcome outcome) {
-  switch (op) {
-    case OP_MOV: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DJN: case OP_LDP:
+  switch (opcodeRows[op].writes) {
+    case WRITES_TARGET:
       return true;
-    case OP_DIV: case OP_MOD:
+    case WRITES_TARGET_UNLESS_DIVISOR_ZERO:
       return outcome != OUTCOME_DIE || mod == MOD_F || mod == MOD_I || mod == MOD_X;
     default:
       return false;

@@ -5,9 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "sim/core.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
+#include "sim/instruction.h"
+#include "sim/warrior.h"
 
 namespace korvo::sim {
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sim/core.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
+#include "sim/instruction.h"
+#include "sim/opcodes.h"
+#include "sim/warrior.h"
 
 namespace korvo::sim::semantics {
 
@@ -163,9 +165,6 @@ struct Div {
 struct Mod {
   static KORVO_INLINE int32_t apply(int32_t x, int32_t y, int32_t) { return x % y; }
 };
-
-constexpr bool usesA(int mod) { return mod == MOD_A || mod == MOD_F || mod == MOD_I; }
-constexpr bool usesB(int mod) { return mod == MOD_B || mod == MOD_F || mod == MOD_I; }
 
 // Where an opcode changes both numbers, both are worked out first and stored
 // as one word. That is the same as the two writes in order: the second half
@@ -325,7 +324,7 @@ KORVO_INLINE Effect perform(Instruction* core, int32_t cs, Operand a, Operand b,
   else if constexpr (OP == OP_JMZ) return jumpIf<true, MOD>(a, b);
   else if constexpr (OP == OP_JMN) return jumpIf<false, MOD>(a, b);
   else if constexpr (OP == OP_DJN) return decrementJump<MOD>(core, cs, a, b);
-  else if constexpr (OP == OP_CMP || OP == OP_SEQ) return compare<COMPARE_EQUAL, MOD>(core, a, b);
+  else if constexpr (OP == OP_CMP) return compare<COMPARE_EQUAL, MOD>(core, a, b);
   else if constexpr (OP == OP_SNE) return compare<COMPARE_UNEQUAL, MOD>(core, a, b);
   else if constexpr (OP == OP_SLT) return compare<COMPARE_LESS, MOD>(core, a, b);
   else if constexpr (OP == OP_SPL) return {OUTCOME_SPLIT, a.ptr};
@@ -376,19 +375,21 @@ KORVO_INLINE Step deliver(const Engine& engine, Warrior& w, int32_t pc, int32_t 
   }
 }
 
-// SPL, DAT, JMP and NOP ignore the modifier, so their seven variants share
-// one body; LDP and STP read F, X and I as B.
+// Which body a code runs, after its row: the variants of an opcode that read
+// the modifier alike share one body, and so does an opcode that is another's
+// under a second name.
 constexpr int bodyModifier(int op, int mod) {
-  if (op == OP_SPL || op == OP_DAT || op == OP_JMP || op == OP_NOP) return MOD_A;
-  if ((op == OP_LDP || op == OP_STP) && (mod == MOD_F || mod == MOD_X || mod == MOD_I)) return MOD_B;
-  return mod;
+  switch (opcodeRows[op].modifiers) {
+    case MODIFIER_IGNORED: return MOD_A;
+    case MODIFIER_FXI_AS_B: return mod == MOD_F || mod == MOD_X || mod == MOD_I ? MOD_B : mod;
+    default: return mod;
+  }
 }
-// SEQ is CMP under another name: one body serves both.
-constexpr int bodyOpcode(int op) { return op == OP_SEQ ? int(OP_CMP) : op; }
-// The codes that take a cell: modifiers 0..6 of MOV .. JMP and SEQ .. STP.
+constexpr int bodyOpcode(int op) { return opcodeRows[op].body; }
+// The codes that take a cell: an opcode with a row that takes one, under
+// any of the seven modifiers. Every other code is a fatal cell.
 constexpr bool executable(int code) {
-  const int op = code / 8, mod = code % 8;
-  return mod != 7 && (op <= OP_JMP || (op >= OP_SEQ && op <= OP_STP));
+  return code % 8 != 7 && hasRow(code / 8) && opcodeRows[code / 8].takesCell;
 }
 
 }  // namespace korvo::sim::semantics

@@ -498,8 +498,8 @@ bool roundsShareState(const Warrior* warriors, int count) {
   for (int i = 0; i < count; ++i) {
     const Warrior& w = warriors[i];
     for (int32_t j = 0; j < w.codeLength && j < int32_t(w.instructions.size()); ++j) {
-      const int op = w.instructions[size_t(j)].opcode / 8;
-      if (op == OP_LDP || op == OP_STP) return true;
+      const OpcodeRow* row = opcodeRow(w.instructions[size_t(j)].opcode / 8);
+      if (row && row->pspace) return true;
     }
   }
   return false;

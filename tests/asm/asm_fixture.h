@@ -22,7 +22,7 @@ namespace korvo::assembler::testing {
 
 // "MOV.I $0, $1" with the stored (normalized) numbers.
 inline std::string cellText(const sim::Instruction& c) {
-  std::string s = sim::extOpcodeNames[c.opcode / 8];
+  std::string s = sim::opcodeName(c.opcode / 8);
   s += ".";
   s += sim::modifierNames[c.opcode % 8];
   s += " ";

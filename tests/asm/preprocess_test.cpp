@@ -292,6 +292,56 @@ TEST_F(PreprocessTest, NestedTextsStopAtOneHundred) {
   EXPECT_NE(late.err.find("Buffer overflow. Substitution is too complex"), std::string::npos);
 }
 
+// a0 is "1", each next text two of the one before: expanding aN takes 2^(N+1) - 1
+// text expansions, far more than any real source's line.
+std::string doublingTexts(int last) {
+  std::string texts = "a0 equ 1\n";
+  for (int i = 1; i <= last; ++i)
+    texts += "a" + std::to_string(i) + " equ a" + std::to_string(i - 1) + " a" + std::to_string(i - 1) + "\n";
+  return texts;
+}
+
+TEST_F(PreprocessTest, SubstitutionStepsOfALineAreBounded) {
+  const std::string lineGivenUp = "        Substitution takes over 4194304 steps, rest of line ignored\n";
+  const std::string sourceGivenUp =
+      "        Substitution of the source takes over 8388608 steps, rest of source ignored\n";
+  struct Case {
+    const char* what;
+    std::string source;  // after ";assert 1" and the texts a0 .. a22 (lines 2 to 24)
+    std::vector<std::string> present, absent;
+  };
+  const Case cases[] = {
+      {"one step below the bound: only the messages of the expansion itself",
+       " dat a21, 0\n", {}, {"steps"}},
+      {"past it the line is given up, the next line is read",
+       " dat a22, 0\n jmp }, nowhere\n",
+       {"Error in line 25: ' dat a22, 0'\n" + lineGivenUp, "Error in line 26: ' jmp }, nowhere'\n"},
+       {sourceGivenUp}},
+      {"a FOR count given up leaves its block out",
+       "for a22\n dat 1\nrof\n jmp }, nowhere\n",
+       {"Error in line 25: 'for a22'\n" + lineGivenUp, "Error in line 28: ' jmp }, nowhere'\n"},
+       {"Unopened FOR", "Unclosed ROF"}},
+      {"lines given up add up to the bound of the source; nothing after it is read",
+       " dat a22, 0\n dat a22, 0\n jmp }, nowhere\n",
+       {"Error in line 25: ' dat a22, 0'\n" + lineGivenUp,
+        "Error in line 26: ' dat a22, 0'\n" + sourceGivenUp},
+       {"line 27"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetAll();
+    Result r = assemble(";assert 1\n" + doublingTexts(22) + c.source);
+    EXPECT_EQ(r.status, 3);
+    for (const std::string& text : c.present) EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    for (const std::string& text : c.absent) EXPECT_EQ(r.err.find(text), std::string::npos) << r.err;
+  }
+  // The given-up line of one assembly does not weigh on the next.
+  resetAll();
+  Result again = assemble(";assert 1\n" + doublingTexts(3) + " dat a0, a0\n");
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.code(), Code{"DAT.F $1, $1"});
+}
+
 TEST_F(PreprocessTest, ManyLabelledLinesAndLineNumbers) {
   std::string source = ";assert 1\n";
   // As many as fit in the largest source a warrior may have.

@@ -96,7 +96,7 @@ TEST(StringHelpers, IndexesAndCase) {
   EXPECT_EQ(findChar(operatorChars, '\0'), nullptr);
   EXPECT_EQ(wordIndex("MOV", korvo::sim::opcodeNames), 0);
   EXPECT_EQ(wordIndex("END", korvo::sim::opcodeNames), 15);
-  EXPECT_EQ(wordIndex("mov", korvo::sim::opcodeNames), 16);
+  EXPECT_EQ(wordIndex("mov", korvo::sim::opcodeNames), korvo::sim::OPCODE_COUNT);
   EXPECT_EQ(wordIndex("I", korvo::sim::modifierNames), 6);
   EXPECT_EQ(wordIndex("Q", korvo::sim::modifierNames), 7);
   char text[] = "mov.ab x_1 \xe9z";

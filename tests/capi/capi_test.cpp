@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -134,6 +135,56 @@ TEST(CWarrior, AssembledAndRefused) {
   EXPECT_NE(text(korvo_warrior_error, unsettled.get()).find("Option \"-s\""), std::string::npos);
 }
 
+// A path is a file's: NULL and "" would be korvo's standard input, which a
+// library call never reads. A NULL text is only taken as an empty one.
+TEST(CWarrior, MisusedSourcesAreRefusedNotRead) {
+  struct Case {
+    const char* what;
+    korvo_warrior* (*make)();
+    const char* text;
+  };
+  const Case cases[] = {
+      {"no path", [] { return korvo_assemble_file(nullptr, nullptr); }, "No file name given\n"},
+      {"an empty path", [] { return korvo_assemble_file(nullptr, ""); }, "No file name given\n"},
+      {"a NULL text with bytes", [] { return korvo_assemble_text(nullptr, nullptr, 5, nullptr); },
+       "Text of 5 bytes at NULL\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Warrior w(c.make());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(korvo_warrior_status(w.get()), KORVO_MISUSE);
+    EXPECT_EQ(text(korvo_warrior_error, w.get()), c.text);
+    EXPECT_EQ(korvo_warrior_length(w.get()), -1);
+  }
+  Warrior empty(korvo_assemble_text(nullptr, nullptr, 0, nullptr));
+  EXPECT_NE(korvo_warrior_status(empty.get()), KORVO_MISUSE);
+}
+
+// A stop from another thread ends the play after the rounds under way; every
+// play clears it as it returns, so the next one plays all its rounds.
+TEST(CMatch, StoppedFromAnotherThread) {
+  Settings s(korvo_settings_create());
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 2000000000);
+  Warrior imp = assemble(IMP, s.get());  // its constants see the rounds
+  Match m(korvo_match_create());
+  const korvo_warrior* pair[] = {imp.get(), imp.get()};
+  const int64_t seed = 7;
+  int status = -9;
+  std::thread player([&] { status = korvo_match_play(m.get(), s.get(), pair, 2, &seed); });
+  // Made before the play has begun, the stop holds for it all the same.
+  EXPECT_EQ(korvo_match_stop(m.get()), KORVO_OK);
+  player.join();
+  EXPECT_EQ(status, KORVO_OK);
+  EXPECT_LT(korvo_match_rounds_played(m.get()), 2000000000);
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 3);
+  Warrior again = assemble(IMP, s.get());
+  const korvo_warrior* threeRounds[] = {again.get(), again.get()};
+  EXPECT_EQ(korvo_match_play(m.get(), s.get(), threeRounds, 2, &seed), KORVO_OK);
+  EXPECT_EQ(korvo_match_rounds_played(m.get()), 3);
+  EXPECT_EQ(korvo_match_stop(nullptr), KORVO_MISUSE);
+}
+
 TEST(CMatch, PlaysAndReads) {
   Settings s(korvo_settings_create());
   korvo_settings_set(s.get(), KORVO_ROUNDS, 10);  // the warriors' ROUNDS sees it
@@ -249,3 +300,126 @@ TEST(CThreads, SharedWarriorsSeparateMatches) {
 }
 
 }  // namespace
+
+struct FreeBatch {
+  void operator()(korvo_batch* b) const { korvo_batch_destroy(b); }
+};
+using Batch = std::unique_ptr<korvo_batch, FreeBatch>;
+
+std::vector<int32_t> array(const korvo_batch* b, int which) {
+  int32_t rows = 0, columns = 0;
+  korvo_batch_shape(b, &rows, &columns);
+  std::vector<int32_t> out(size_t(rows) * size_t(columns));
+  EXPECT_EQ(korvo_batch_array(b, which, out.data(), out.size()), KORVO_OK);
+  return out;
+}
+
+// Each entry is the match of its pair with the entry's seed; the arrays are
+// copied only into room enough for them.
+TEST(CBatch, PairsAreMatchesAndArraysAreSized) {
+  Settings s(korvo_settings_create());
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 12);
+  const std::string SCANNER = ";redcode\n;name Scan\nloop add #7, ptr\nptr jmz loop, 100\nmov 4, @ptr\njmp loop\ndat #0\n";
+  Warrior imp = assemble(IMP, s.get()), dwarf = assemble(DWARF, s.get()), scan = assemble(SCANNER, s.get());
+  const korvo_warrior* candidates[] = {imp.get(), dwarf.get(), scan.get()};
+  const korvo_warrior* opponents[] = {dwarf.get(), scan.get()};
+  const char formula[] = "W*5-S";
+  ASSERT_EQ(korvo_settings_set_formula(s.get(), formula, sizeof formula - 1), KORVO_OK);
+  Batch b(korvo_batch_create());
+  ASSERT_EQ(korvo_batch_pairs(b.get(), s.get(), candidates, 3, opponents, 2, 31, 0, 4), KORVO_OK)
+      << korvo_batch_error(b.get(), nullptr);
+  int32_t rows = 0, columns = 0;
+  ASSERT_EQ(korvo_batch_shape(b.get(), &rows, &columns), KORVO_OK);
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(columns, 2);
+  EXPECT_EQ(korvo_batch_battle_count(b.get()), 6);
+  EXPECT_EQ(korvo_batch_played(b.get()), 6);
+  const auto wins = array(b.get(), KORVO_BATCH_WINS), losses = array(b.get(), KORVO_BATCH_LOSSES),
+             ties = array(b.get(), KORVO_BATCH_TIES), scores = array(b.get(), KORVO_BATCH_SCORES),
+             rounds = array(b.get(), KORVO_BATCH_ROUNDS);
+  Match m(korvo_match_create());
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const size_t e = size_t(i * 2 + j);
+      const int64_t seed = korvo_pair_seed(31, int64_t(e));
+      const korvo_warrior* pair[] = {candidates[i], opponents[j]};
+      ASSERT_EQ(korvo_match_play(m.get(), s.get(), pair, 2, &seed), KORVO_OK);
+      int32_t w = 0, l = 0, t = 0;
+      korvo_match_outcome(m.get(), 0, &w, &l, &t);
+      EXPECT_EQ((std::array<int32_t, 4>{wins[e], losses[e], ties[e], rounds[e]}), (std::array<int32_t, 4>{w, l, t, 12}));
+      EXPECT_EQ(scores[e], 9 * w + 8 * t);  // W*5-S with W = 2
+    }
+  // The last row alone, as a chunk starting at row 2, is the whole batch's row 2.
+  ASSERT_EQ(korvo_batch_pairs(b.get(), s.get(), candidates + 2, 1, opponents, 2, 31, 4, 1), KORVO_OK);
+  EXPECT_EQ(array(b.get(), KORVO_BATCH_WINS), std::vector<int32_t>(wins.begin() + 4, wins.end()));
+  EXPECT_EQ(array(b.get(), KORVO_BATCH_TIES), std::vector<int32_t>(ties.begin() + 4, ties.end()));
+  ASSERT_EQ(korvo_batch_pairs(b.get(), s.get(), candidates, 3, opponents, 2, 31, 0, 4), KORVO_OK);
+  std::vector<int32_t> small(5);
+  EXPECT_EQ(korvo_batch_array(b.get(), KORVO_BATCH_WINS, small.data(), small.size()), KORVO_MISUSE);
+  EXPECT_STREQ(korvo_batch_error(b.get(), nullptr), "The array holds 5 entries, the batch has 6\n");
+  EXPECT_EQ(korvo_batch_array(b.get(), KORVO_BATCH_ARRAYS, small.data(), 99), KORVO_MISUSE);
+  EXPECT_EQ(korvo_batch_array(b.get(), KORVO_BATCH_WINS, nullptr, 6), KORVO_MISUSE);
+
+  // The round robin of the candidates: entry (j, i) mirrors (i, j).
+  ASSERT_EQ(korvo_batch_round_robin(b.get(), s.get(), candidates, 3, 31, 0), KORVO_OK);
+  const auto rrWins = array(b.get(), KORVO_BATCH_WINS), rrLosses = array(b.get(), KORVO_BATCH_LOSSES);
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j) EXPECT_EQ(rrWins[size_t(i * 3 + j)], rrLosses[size_t(j * 3 + i)]);
+}
+
+TEST(CBatch, RefusalsAndStop) {
+  Settings s(korvo_settings_create());
+  Warrior imp = assemble(IMP, s.get()), bad = assemble("jmp nowhere\n", s.get());
+  const korvo_warrior* list[] = {imp.get(), imp.get(), bad.get()};
+  const korvo_warrior* trio[] = {imp.get(), imp.get(), imp.get()};
+  Batch b(korvo_batch_create());
+  struct Case {
+    const char* label;
+    std::function<int()> call;
+    int status;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {"a warrior that did not assemble, by place",
+       [&] { return korvo_batch_pairs(b.get(), s.get(), list, 2, list + 2, 1, 0, 0, 1); }, KORVO_MISUSE,
+       "Warrior 3 did not assemble\n"},
+      {"a negative count", [&] { return korvo_batch_round_robin(b.get(), s.get(), list, -1, 0, 1); }, KORVO_MISUSE,
+       "Bad list of -1 warriors\n"},
+      {"negative threads", [&] { return korvo_batch_round_robin(b.get(), s.get(), list, 2, 0, -2); }, KORVO_MISUSE,
+       "Threads must be 0 or more, not -2\n"},
+      {"a seed beyond 32 bits",
+       [&] { return korvo_batch_round_robin(b.get(), s.get(), list, 2, int64_t(1) << 31, 1); }, KORVO_SETTINGS,
+       "Seed must be in the range -2147483648 - 2147483647\n"},
+      {"warriors assembled for pairs in battles of three",
+       [&] { return korvo_batch_battles(b.get(), s.get(), trio, 1, 3, 0, 0, 1); }, KORVO_SETTINGS,
+       "\nWarrior 1 (\"Imp\") was assembled for other settings\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.call(), c.status);
+    EXPECT_STREQ(korvo_batch_error(b.get(), nullptr), c.text);
+  }
+  EXPECT_EQ(korvo_batch_battles(b.get(), s.get(), list, 1, 2, 0, 0, 1), KORVO_OK);
+  korvo_settings_set(s.get(), KORVO_CORESIZE, 0);
+  EXPECT_EQ(korvo_batch_round_robin(b.get(), s.get(), list, 2, 0, 1), KORVO_SETTINGS);
+  EXPECT_NE(std::string(korvo_batch_error(b.get(), nullptr)).find("-s"), std::string::npos);
+  int32_t rows = -1;
+  korvo_batch_shape(b.get(), &rows, nullptr);
+  EXPECT_EQ(rows, 0);  // a refusal leaves no result
+  korvo_settings_set(s.get(), KORVO_CORESIZE, 8000);
+
+  // A stop made before the run stops it at once; the run clears it.
+  korvo_batch_stop(b.get());
+  ASSERT_EQ(korvo_batch_round_robin(b.get(), s.get(), list, 2, 0, 1), KORVO_OK);
+  EXPECT_EQ(korvo_batch_played(b.get()), 0);
+  EXPECT_EQ(korvo_batch_battle_count(b.get()), 1);
+  ASSERT_EQ(korvo_batch_round_robin(b.get(), s.get(), list, 2, 0, 1), KORVO_OK);
+  EXPECT_EQ(korvo_batch_played(b.get()), 1);
+  EXPECT_EQ(korvo_batch_progress(b.get()), 1);
+
+  // NULL handles are refused, never read.
+  EXPECT_EQ(korvo_batch_pairs(nullptr, s.get(), list, 1, list, 1, 0, 0, 1), KORVO_MISUSE);
+  korvo_batch_stop(nullptr);
+  EXPECT_EQ(korvo_batch_progress(nullptr), 0);
+  EXPECT_EQ(korvo_settings_set_formula(nullptr, "1", 1), KORVO_MISUSE);
+}

@@ -1,5 +1,6 @@
-// The bash completion that is installed with korvo: options after a "-", file
-// names elsewhere and after -@, nothing where a number or a formula is due.
+// The bash completions installed with korvo, korvo-hill and korvo-view:
+// options after a "-", file names elsewhere and after -@ or an output option,
+// folders after --bench, nothing where a number or a formula is due.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -12,7 +13,15 @@ namespace {
 
 using namespace korvo::docs;
 
-const std::string script = std::string(KORVO_SOURCE_DIR) + "/completion/korvo.bash";
+std::string script(const std::string& program) {
+  return std::string(KORVO_SOURCE_DIR) + "/completion/" + program + ".bash";
+}
+
+// Where a program is built: beside korvo.
+std::string binary(const std::string& program) {
+  std::string korvo = KORVO_BINARY;
+  return korvo.substr(0, korvo.rfind('/') + 1) + program;
+}
 
 class Completion : public ::testing::Test {
  protected:
@@ -26,11 +35,14 @@ class Completion : public ::testing::Test {
   }
   void TearDown() override { removeTree(dir); }
 
-  // What the function that `complete -p korvo` names offers for the words,
-  // the last being the one under the cursor; sorted, each in brackets.
+  // What the function that `complete -p PROGRAM` names offers for the words
+  // (the first being the program), the last being the one under the cursor;
+  // sorted, each in brackets.
   std::string offered(const std::string& words) {
-    ShellResult result = runShell(dir, "cd names && source '" + script + "'\n" +
-                                           "function=$(complete -p korvo | sed -n 's/.*-F \\([^ ]*\\) .*/\\1/p')\n"
+    const std::string program = words.substr(0, words.find(' '));
+    ShellResult result = runShell(dir, "cd names && source '" + script(program) + "'\n" +
+                                           "function=$(complete -p " + program +
+                                           " | sed -n 's/.*-F \\([^ ]*\\) .*/\\1/p')\n"
                                            "COMP_WORDS=(" + words + ")\n"
                                            "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                                            "\"$function\" korvo \"${COMP_WORDS[COMP_CWORD]}\"\n"
@@ -61,24 +73,73 @@ TEST_F(Completion, OffersWhatEachPlaceTakes) {
       {"korvo --he", "[--help]"},
       {"korvo -b --he", ""},                      // --help counts only alone
       {"korvo -b -@ x -=", "[-=]"},
+      {"korvo-hill --bench ''", "[sub]"},              // a folder of warriors
+      {"korvo-hill --csv i", "[icws94.par][imp.red]"},
+      {"korvo-hill -r ''", ""},
+      {"korvo-hill --seed ''", ""},
+      {"korvo-hill --shard ''", ""},
+      {"korvo-hill --sk", "[--skip-bad]"},
+      {"korvo-hill --he", "[--help]"},
+      {"korvo-hill -r 100 --he", ""},
+      {"korvo-hill -b@ i", "[icws94.par][imp.red]"},
+      {"korvo-hill -r 10 my", "[my warrior.red]"},
+      {"korvo-hill s", "[status][sub][submit]"},        // a sub-command or a warrior
+      {"korvo-hill imp.red s", "[sub]"},
+      {"korvo-hill create hill.db 94 --", "[--public][--seed][--size]"},
+      {"korvo-hill submit hill.db --", "[--hill][--queue-only][--token]"},
+      {"korvo-hill submit hill.db --hill ''", ""},
+      {"korvo-hill status hill.db 94 -", "[--csv][--json]"},
+      {"korvo-hill status hill.db 94 --json ''", "[icws94.par][imp.red][my warrior.red][sub]"},
+      {"korvo-hill remove hill.db 94 Imp --note ''", ""},
+      {"korvo-view --output i", "[icws94.par][imp.red]"},
+      {"korvo-view --round ''", ""},
+      {"korvo-view -= ''", ""},
+      {"korvo-view --ou", "[--output]"},
+      {"korvo-view -c 50 imp.red s", "[sub]"},
   };
   for (const Case& c : cases) EXPECT_EQ(offered(c.words), c.offered) << c.words;
 }
 
+// Every option a program's usage screen shows is offered after a "-", and
+// nothing more: a new option cannot be added to one and forgotten in the other.
 TEST_F(Completion, OffersEveryOptionOfTheUsageScreen) {
-  ShellResult usage = runShell(dir, std::string("'") + KORVO_BINARY + "' --help");
-  ASSERT_EQ(usage.status, 0);
-  std::set<std::string> shown = {"-Q", "--help", "--version"};  // not on the screen
-  std::regex row(R"(  (-.) [#$ ] )");
-  for (std::sregex_iterator it(usage.output.begin(), usage.output.end(), row), end; it != end; ++it)
-    shown.insert((*it)[1].str());
-  ASSERT_GT(shown.size(), 10u);
-  std::string got = offered("korvo -");
-  std::set<std::string> offeredSet;
-  const std::regex bracketed(R"(\[([^\]]*)\])");
-  for (std::sregex_iterator it(got.begin(), got.end(), bracketed), end; it != end; ++it)
-    offeredSet.insert((*it)[1].str());
-  EXPECT_EQ(offeredSet, shown) << got;
+  struct Case {
+    const char* program;
+    std::set<std::string> unlisted;  // options the screen names in its prose only
+  } cases[] = {
+      {"korvo", {"-Q", "--help", "--version"}},
+      {"korvo-hill", {"--help", "--version"}},
+      {"korvo-view", {"--help", "--version"}},
+  };
+  // A row of the screen: an option at the start of a column, then its value or a blank.
+  const std::regex row(R"((?:^|  )(-.|--[a-z-]+) (?:[#$ ] |[A-Z/]+ ))");
+  const std::regex prose(R"( (-[^ ,])(?= ))");
+  for (const Case& c : cases) {
+#ifndef KORVO_HAVE_HILL
+    if (std::string(c.program) == "korvo-hill") continue;  // not built without nlohmann-json
+#endif
+    ShellResult usage = runShell(dir, "'" + binary(c.program) + "' --help");
+    ASSERT_EQ(usage.status, 0) << c.program;
+    std::set<std::string> shown = c.unlisted;
+    for (std::sregex_iterator it(usage.output.begin(), usage.output.end(), row), end; it != end; ++it)
+      shown.insert((*it)[1].str());
+    // korvo-view names korvo's options in a sentence.
+    const std::size_t sentence = usage.output.find("korvo's options ");
+    if (std::string(c.program) == "korvo-view" && sentence != std::string::npos) {
+      const std::string line = usage.output.substr(sentence, usage.output.find('\n', sentence) - sentence);
+      for (std::sregex_iterator it(line.begin(), line.end(), prose), end; it != end; ++it) {
+        const std::string option = (*it)[1].str();
+        if (option != "-o" && option != "-e") shown.insert(option);  // the two it refuses
+      }
+    }
+    ASSERT_GT(shown.size(), 10u) << c.program;
+    std::string got = offered(std::string(c.program) + " -");
+    std::set<std::string> offeredSet;
+    const std::regex bracketed(R"(\[([^\]]*)\])");
+    for (std::sregex_iterator it(got.begin(), got.end(), bracketed), end; it != end; ++it)
+      offeredSet.insert((*it)[1].str());
+    EXPECT_EQ(offeredSet, shown) << c.program << ": " << got;
+  }
 }
 
 }  // namespace

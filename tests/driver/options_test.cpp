@@ -263,3 +263,54 @@ TEST_F(ParseOptions, ParameterFiles) {
   EXPECT_TRUE(endsWith(err, expectedTail)) << err;
   fs::remove_all(dir);
 }
+
+// A parameter file is read up to the size a warrior's source may have: one
+// byte more and it is refused by name, however the last word was cut.
+TEST_F(ParseOptions, ParameterFilesOfAtMostOneMebibyte) {
+  const fs::path dir = fs::temp_directory_path() / ("korvo-options-limit-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // "-r 7" and a warrior name, then comment lines up to size bytes in all.
+  auto padded = [&](const char* name, const std::string& head, std::size_t size, const std::string& tail) {
+    std::string content = head;
+    while (content.size() + 100 + tail.size() < size) content += ";" + std::string(98, 'x') + "\n";
+    content += ";" + std::string(size - content.size() - tail.size() - 2, 'y') + "\n" + tail;
+    std::ofstream(dir / name, std::ios::binary) << content;
+    return (dir / name).string();
+  };
+  const std::string exact = padded("exact.par", "-r 7 a.red\n", PARAMETER_FILE_LIMIT, "");
+  const std::string over = padded("over.par", "-r 7 a.red\n", PARAMETER_FILE_LIMIT + 1, "");
+  // The limit falls inside the value of -r: the file is refused, not the value.
+  const std::string cut = padded("cut.par", "", PARAMETER_FILE_LIMIT + 3, "-r 12345\n");
+  const std::string outer = (dir / "outer.par").string();
+  std::ofstream(outer) << "-@ " << over << "\n";
+  auto tooLong = [](const std::string& name) {
+    return "\nParameter file '" + name + "' is longer than 1048576 bytes\n";
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string tail;  // how standard error ends
+  };
+  const Case cases[] = {
+      {"a file of exactly the limit is read whole", {"-@", exact}, 0, ""},
+      {"one byte more", {"-@", over}, 2, tooLong(over)},
+      {"a value cut by the limit", {"-@", cut, "a.red"}, 2, tooLong(cut)},
+      {"the file around it is located as for any error", {"-@", outer}, 2,
+       tooLong(over) + "The error is located in \"" + outer + "\"\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = -9;
+    const std::string err = parse(c.args, status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_TRUE(endsWith(err, c.tail)) << err.substr(err.size() > 300 ? err.size() - 300 : 0);
+    if (c.status == 0) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(options.ROUNDS, 7);
+    } else {
+      EXPECT_EQ(err.find("Parameter file"), err.rfind("Parameter file")) << "named once";
+    }
+  }
+  fs::remove_all(dir);
+}

@@ -29,10 +29,10 @@ TEST(ProgressLine, RoundsRateAndTimeLeft) {
     ProgressState state;
     const char* line;
   } cases[] = {
-      {{50, 100, 10.0}, "\r50 of 100 rounds  5 rounds/s  0:00:10 left \033[K"},
-      {{1000, 100000, 2.5}, "\r1000 of 100000 rounds  400 rounds/s  0:04:08 left \033[K"},
-      {{3, 1000000, 3.0}, "\r3 of 1000000 rounds  1 rounds/s  277:46:37 left \033[K"},
-      {{0, 100, 2.1}, "\r0 of 100 rounds  0 rounds/s  ? left \033[K"},  // not one round yet
+      {{50, 100, 10.0}, "\r50/100 rounds  5 rounds/s  0:00:10 left \033[K"},
+      {{1000, 100000, 2.5}, "\r1000/100000 rounds  400 rounds/s  0:04:08 left \033[K"},
+      {{3, 1000000, 3.0}, "\r3/1000000 rounds  1 rounds/s  277:46:37 left \033[K"},
+      {{0, 100, 2.1}, "\r0/100 rounds  0 rounds/s  ? left \033[K"},  // not one round yet
   };
   for (const Case& c : cases) EXPECT_EQ(progressLine(c.state), c.line) << c.state.roundsDone;
 }
@@ -88,7 +88,7 @@ TEST_F(LongRun, ProgressThenCtrlCReportsTheFinishedRounds) {
       FAIL() << terminal.screen();
     }
     EXPECT_NE(shown.find("\r"), std::string::npos) << shown;
-    EXPECT_NE(shown.find(" of 2000000000 rounds  "), std::string::npos) << shown;
+    EXPECT_NE(shown.find("/2000000000 rounds  "), std::string::npos) << shown;
     terminal.type("\x03");
     ASSERT_TRUE(terminal.waitFor(" rounds\r\n", &shown, 60)) << terminal.screen();
     EXPECT_EQ(terminal.exitStatus(60), 130) << terminal.screen();

@@ -266,6 +266,35 @@ TEST(UntrustedInput, EndlessSourcesUnderAMemoryLimit) {
   }
 }
 
+// The same for parameter files: an endless one is refused by name after the
+// limit, in bounded memory, with the status of refused options.
+TEST(UntrustedInput, EndlessParameterFilesUnderAMemoryLimit) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "/dev/zero is absent";
+  Scratch scratch;
+  ASSERT_TRUE(scratch.ready());
+  scratch.write("imp.red", imp);
+  const rlim_t limit = sanitized ? 0 : rlim_t{256} << 20;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    In in;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"/dev/zero named", {"-b", "-@", "/dev/zero", "imp.red"}, In::EMPTY, "/dev/zero"},
+      {"/dev/zero on standard input", {"-b", "-@", "-", "imp.red"}, In::ZERO, "standard input"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome o = scratch.run({c.args, c.in, Out::FILE, false, limit});
+    EXPECT_FALSE(o.hung);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    const std::string tail = "\nParameter file '" + c.name + "' is longer than 1048576 bytes\n";
+    EXPECT_TRUE(o.err.size() > tail.size() && o.err.ends_with(tail)) << o.err;
+  }
+}
+
 // The run from the report: a warrior on standard input whose text turns the
 // debugger on, followed by debugger commands that would run a shell command.
 // The battle comes out as if the directives were not there.

@@ -112,6 +112,7 @@ TEST(HillOptions, ErrorsAreOneLineWithKorvosTexts) {
       {{"-@", scratch.path("absent.par")}, "Cannot open parameter file"},
       {{"-@", dir}, "Cannot open parameter file"},
       {{"-@8", "x"}, "Cannot open parameter file"},
+      {{"-@", "/dev/zero"}, "Parameter file '/dev/zero' is longer than 1048576 bytes"},
       {{"--seed", "-1", "a", "b"}, "Bad argument for \"--seed\": a number from 0 to 2147483647"},
       {{"--shard", "0/4"}, "Bad argument for \"--shard\": K/N with 1 <= K <= N"},
       {{"--shard", "5/4"}, "Bad argument for \"--shard\": K/N with 1 <= K <= N"},

@@ -163,9 +163,9 @@ TEST(HillProgram, RefusalsAreOneLineWithStatusTwo) {
       {{FOUR[0]}, "korvo-hill: a round robin needs at least two warriors\n"},
       {{"-l", "100", "-d", "50", FOUR[0], FOUR[1]}, "korvo-hill: Warrior distance cannot be smaller than warrior length\n"},
       {{"--csv", scratch.path("no/such/dir/r.csv"), FOUR[0], FOUR[1]},
-       "korvo-hill: cannot write \"" + scratch.path("no/such/dir/r.csv") + "\"\n"},
+       "korvo-hill: cannot write \"" + scratch.path("no/such/dir/r.csv") + "\": No such file or directory\n"},
       {{"--json", scratch.dir().string(), FOUR[0], FOUR[1]},
-       "korvo-hill: cannot write \"" + scratch.dir().string() + "\"\n"},
+       "korvo-hill: cannot write \"" + scratch.dir().string() + "\": Is a directory\n"},
       {{"--merge", scratch.path("absent.json")}, "korvo-hill: cannot read \"" + scratch.path("absent.json") + "\"\n"},
   };
   for (const Case& c : cases) {
@@ -277,8 +277,10 @@ TEST(HillProgram, InstallPutsTheProgramAndItsManualInPlace) {
                                               prefix);
   if (install.status == 127) GTEST_SKIP() << "cmake is not on the PATH";
   ASSERT_EQ(install.status, 0) << install.out << install.err;
-  EXPECT_EQ(hilltest::readFile(prefix.path("share/man/man1/korvo-hill.1")),
-            hilltest::readFile(KORVO_SOURCE_DIR "/docs/korvo-hill.1"));
+  // Installed gzipped, as Debian installs manual pages.
+  const Result manual = hilltest::runProgram(
+      "/bin/sh", {"-c", "gzip -dc '" + prefix.path("share/man/man1/korvo-hill.1.gz") + "'"}, prefix);
+  EXPECT_EQ(manual.out, hilltest::readFile(KORVO_SOURCE_DIR "/docs/korvo-hill.1"));
   const Result version = hilltest::runProgram(prefix.path("bin/korvo-hill"), {"--version"}, prefix);
   EXPECT_EQ(version.out, "korvo-hill 0.1\n");
 }

@@ -5,6 +5,7 @@
 #include "hill/json.h"
 #include "hill/merge.h"
 #include "hill/reports.h"
+#include "hill/text.h"
 #include "hill_fixture.h"
 
 using namespace korvo::hill;
@@ -22,8 +23,50 @@ TEST(HillReports, CsvFieldsAreQuotedOnlyWhereNeeded) {
       {"a,b", "\"a,b\""},          {"say \"hi\"", "\"say \"\"hi\"\"\""},
       {"two\nlines", "\"two\nlines\""}, {"cr\r", "\"cr\r\""},
       {" spaced ", " spaced "},
+      // What a spreadsheet would run as a formula is quoted and marked as text.
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""}, {"+1", "\"'+1\""},
+      {"-2+3", "\"'-2+3\""},     {"@SUM(A1)", "\"'@SUM(A1)\""},
+      {"\tcmd", "\"'\tcmd\""},   {"\rcmd", "\"'\rcmd\""},
+      {"a=b", "a=b"},              {"x-1", "x-1"},
   };
   for (const auto& [field, quoted] : cases) EXPECT_EQ(csvField(field), quoted) << field;
+}
+
+TEST(HillReports, FormulasAreTextInBothCsvFiles) {
+  const Hill hill = hilltest::roundRobin({{"=a.red", "=cmd|' /C calc'!A0", "@me"}, {"-b.red", "+B", "Bob"}},
+                                         {{10, 6, 1, 3}});
+  EXPECT_EQ(rankingCsv(hill),
+            "rank,score,wins,losses,ties,rounds,name,author,file\n"
+            "1,210.00,6,1,3,10,\"'=cmd|' /C calc'!A0\",\"'@me\",\"'=a.red\"\n"
+            "2,60.00,1,6,3,10,\"'+B\",Bob,\"'-b.red\"\n");
+  EXPECT_EQ(pairsCsv(hill),
+            "a,b,rounds,a_wins,b_wins,ties\n"
+            "\"'=a.red\",\"'-b.red\",10,6,1,3\n");
+}
+
+// What a stranger's warrior names itself reaches the operator's terminal as
+// text: no escape sequence, no bell, no carriage return; UTF-8 passes.
+TEST(HillReports, TableShowsControlCharactersAsText) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plain", "plain"},
+      {"\x1b]0;owned\x07\x1b[2J", "\\x1b]0;owned\\x07\\x1b[2J"},
+      {"tab\there\r", "tab\\x09here\\x0d"},
+      {"del\x7f", "del\\x7f"},
+      {"caf\xc3\xa9 \xe2\x98\x83", "caf\xc3\xa9 \xe2\x98\x83"},  // UTF-8 text
+      {"c1 \xc2\x9b" "31m", "c1 \\xc2\\x9b31m"},                     // U+009B, a control
+      {"lone \x9b\xff", "lone \\x9b\\xff"},                         // not UTF-8
+      {"cut \xe2\x98", "cut \\xe2\\x98"},
+  };
+  for (const auto& [raw, shown] : cases) EXPECT_EQ(printable(raw), shown) << shown;
+  const Hill hill = hilltest::roundRobin(
+      {{"a\x1b[1m.red", "\x1b[31mRed", "\x1b]2;title\x07"}, {"b.red", "Beta", "Bob"}}, {{10, 6, 1, 3}});
+  const std::string table = rankingTable(hill);
+  EXPECT_EQ(table,
+            "rank   score   wins losses   ties  name         author            file\n"
+            "   1  210.00  60.00  10.00  30.00  \\x1b[31mRed  \\x1b]2;title\\x07  a\\x1b[1m.red\n"
+            "   2   60.00  10.00  60.00  30.00  Beta         Bob               b.red\n");
+  // The files keep the names as the warriors give them.
+  EXPECT_NE(rankingCsv(hill).find("\x1b[31mRed"), std::string::npos);
 }
 
 TEST(HillReports, RankingCsv) {

@@ -2,6 +2,11 @@
 // a stop lets no new pair start, and an engine failure stops the run.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -56,7 +61,10 @@ TEST(HillRunner, NoPairStartsAfterAStop) {
   const RunReport report = runPairs(
       todo, 4,
       [&](int, std::size_t pair) {
-        if (started.fetch_add(1) == 9) stop.store(true);
+        // The tenth pair and any that started before its stop was seen stop
+        // too: otherwise a pair could read the flag between the tenth's count
+        // and its store, and the count of outcomes would depend on timing.
+        if (started.fetch_add(1) >= 9) stop.store(true);
         Answer a;
         if (!stop.load()) a.outcome = outcomeOf(pair);  // a pair cut short brings nothing back
         return a;
@@ -86,6 +94,48 @@ TEST(HillRunner, AFailureStopsTheRunWithItsStatus) {
   EXPECT_TRUE(stop.load());
 }
 
+// Threads the system will not start (here: no address space for their
+// stacks) are done without; with none at all the calling thread plays.
+TEST(HillRunner, ThreadsThatCannotStartAreDoneWithout) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+#endif
+  for (const long long room : {24LL << 20, 1LL << 20}) {
+    SCOPED_TRACE(room);
+    const pid_t child = fork();
+    if (child == 0) {
+      long long pages = 0;
+      std::FILE* statm = std::fopen("/proc/self/statm", "r");
+      if (statm == nullptr || std::fscanf(statm, "%lld", &pages) != 1) _exit(3);
+      std::fclose(statm);
+      std::vector<std::size_t> todo(300);
+      for (std::size_t p = 0; p < todo.size(); ++p) todo[p] = p;
+      std::vector<std::optional<Outcome>> outcomes(todo.size());
+      std::atomic<bool> stop{false};
+      std::atomic<int> highestWorker{-1};
+      const rlimit space{static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + room),
+                         static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + room)};
+      if (setrlimit(RLIMIT_AS, &space) != 0) _exit(3);
+      const RunReport report = runPairs(
+          todo, 64,
+          [&](int worker, std::size_t pair) {
+            int seen = highestWorker.load();
+            while (worker > seen && !highestWorker.compare_exchange_weak(seen, worker)) {
+            }
+            return Answer{outcomeOf(pair), 0, ""};
+          },
+          outcomes, stop, [](int64_t) {});
+      bool all = report.status == 0;
+      for (std::size_t p = 0; p < todo.size(); ++p) all = all && outcomes[p] == outcomeOf(p);
+      _exit(!all ? 1 : highestWorker.load() >= 63 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: outcomes missing, 2: every thread started after all";
+  }
+}
+
 TEST(HillProgress, LineShowsPairsRateAndTimeLeft) {
   ProgressState s;
   s.pairsDone = 10;
@@ -93,10 +143,10 @@ TEST(HillProgress, LineShowsPairsRateAndTimeLeft) {
   s.roundsDone = 1000;
   s.roundsTotal = 4000;
   s.seconds = 2;
-  EXPECT_EQ(progressLine(s), "\r[#######.......................] 10/40 pairs  500 rounds/s  0:06 left \033[K");
+  EXPECT_EQ(progressLine(s), "\r10/40 pairs  500 rounds/s  0:00:06 left \033[K");
   s.seconds = 0;
   s.pairsDone = s.roundsDone = 0;
-  EXPECT_EQ(progressLine(s), "\r[..............................] 0/40 pairs  0 rounds/s  ? left \033[K");
+  EXPECT_EQ(progressLine(s), "\r0/40 pairs  0 rounds/s  ? left \033[K");
 }
 
 }  // namespace

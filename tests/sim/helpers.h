@@ -26,7 +26,7 @@ inline Instruction cell(const char* text, int32_t coreSize = 8000) {
   using namespace korvo::sim;
   Instruction c{};
   int op = 0;
-  while (std::strncmp(extOpcodeNames[op], text, 3) != 0) ++op;
+  while (std::strncmp(opcodeNames[op], text, 3) != 0) ++op;
   const char* p = text + 4;
   int mod = 0;
   size_t len = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -205,6 +206,66 @@ TEST_F(MatchRounds, MemoryRuleTakesFewerBattles) {
     EXPECT_EQ(match.play(simState, options), 0);
     EXPECT_EQ(match.threadsUsed(), c.threads);
     EXPECT_EQ(counters(), want);
+  }
+}
+
+// In a container the group's limit, less what the group already uses (its
+// page cache given back first), is what there is: the smallest of it, of
+// every group above, and of the machine's MemAvailable.
+TEST(MemoryAvailable, ControlGroupLimitsCountUnderAFakeRoot) {
+  constexpr int64_t MIB = 1 << 20;
+  struct Case {
+    const char* what;
+    const char* groups;  // proc/self/cgroup
+    std::vector<std::pair<std::string, std::string>> files;  // under sys/fs/cgroup
+    int64_t available;
+  };
+  const std::string eightGib = std::to_string(8LL << 30);
+  const Case cases[] = {
+      {"no control groups", nullptr, {}, 4096 * MIB},
+      {"v2 without a limit", "0::/box\n", {{"box/memory.max", "max\n"}, {"box/memory.current", "100\n"}}, 4096 * MIB},
+      {"v2: the limit less what is used, less the cache it gives back", "0::/box\n",
+       {{"box/memory.max", std::to_string(1024 * MIB)},
+        {"box/memory.current", std::to_string(600 * MIB)},
+        {"box/memory.stat", "anon 1\ninactive_file " + std::to_string(100 * MIB) + "\nactive_file 5\n"}},
+       524 * MIB},
+      {"v2: a parent's limit binds a child without one", "0::/a/b\n",
+       {{"a/memory.max", std::to_string(300 * MIB)}, {"a/memory.current", std::to_string(100 * MIB)},
+        {"a/b/memory.max", "max"}, {"a/b/memory.current", "0"}},
+       200 * MIB},
+      {"v2: the container's own group is the mount's top", "0::/\n",
+       {{"memory.max", std::to_string(64 * MIB)}, {"memory.current", std::to_string(16 * MIB)}}, 48 * MIB},
+      {"v2: used beyond the limit leaves nothing", "0::/box\n",
+       {{"box/memory.max", std::to_string(10 * MIB)}, {"box/memory.current", std::to_string(20 * MIB)}}, 0},
+      {"v2: a limit above the machine's memory", "0::/box\n",
+       {{"box/memory.max", eightGib}, {"box/memory.current", "0"}}, 4096 * MIB},
+      {"v1: the memory line among others; the path of the host is not mounted", "5:cpu,cpuacct:/docker/x\n"
+       "4:memory:/docker/x\n0::/\n",
+       {{"memory/memory.limit_in_bytes", std::to_string(256 * MIB)},
+        {"memory/memory.usage_in_bytes", std::to_string(80 * MIB)},
+        {"memory/memory.stat", "cache 9\ntotal_inactive_file " + std::to_string(24 * MIB) + "\n"}},
+       200 * MIB},
+      {"v1 without a limit", "4:memory:/\n",
+       {{"memory/memory.limit_in_bytes", "9223372036854771712"}, {"memory/memory.usage_in_bytes", "5"}},
+       4096 * MIB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char pattern[] = "/tmp/korvo-cgroup-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    auto put = [](const std::filesystem::path& path, const std::string& text) {
+      std::filesystem::create_directories(path.parent_path());
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+    };
+    put(root / "proc/meminfo", "MemTotal: 16777216 kB\nMemFree: 1000 kB\nMemAvailable: 4194304 kB\n");
+    if (c.groups != nullptr) put(root / "proc/self/cgroup", c.groups);
+    for (const auto& [name, text] : c.files) put(root / "sys/fs/cgroup" / name, text);
+    EXPECT_EQ(memoryAvailableUnder(root.string()), c.available);
+    std::filesystem::remove_all(root);
   }
 }
 

@@ -2,6 +2,10 @@
 // korvo gives them, and the page it writes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,53 @@ TEST_F(ViewCli, WritesOneSelfContainedPage) {
   // The same seed makes the same page.
   ASSERT_EQ(run("--seed 3 -c 500 --output q.html odd.red dwarf.red").status, 0);
   EXPECT_TRUE(readFile(dir + "/q.html") == page);
+}
+
+// The page is put in place by the rule korvo-hill's files follow: a page
+// is the old one or the whole new one; a link is followed, not replaced; a
+// FIFO or device is written where it is.
+TEST_F(ViewCli, PagesReplaceWholeFollowLinksAndKeepFifos) {
+  const std::string round = "--seed 3 -c 500 imp.red dwarf.red";
+  ASSERT_EQ(run("--output want.html " + round).status, 0);
+  const std::string want = readFile(dir + "/want.html");
+  ASSERT_EQ(mkdir((dir + "/pages").c_str(), 0755), 0);
+  writeFile(dir + "/pages/real.html", "old page\n");
+  ASSERT_EQ(symlink("pages/real.html", (dir + "/link.html").c_str()), 0);
+  ShellResult linked = run("--output link.html " + round);
+  EXPECT_EQ(linked.status, 0) << linked.output;
+  EXPECT_EQ(readFile(dir + "/pages/real.html"), want);
+  struct stat st {};
+  ASSERT_EQ(lstat((dir + "/link.html").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  ShellResult fifo = runShell(dir, "mkfifo page.fifo && { cat page.fifo > got.html & } && '" + view +
+                                       "' --output page.fifo " + round + " && wait && test -p page.fifo");
+  EXPECT_EQ(fifo.status, 0) << fifo.output;
+  EXPECT_EQ(readFile(dir + "/got.html"), want);
+
+  // A write cut short (the file size limit, SIGXFSZ ignored) leaves the old
+  // page and no temporary, and says why.
+  writeFile(dir + "/p.html", "old page\n");
+  ShellResult cut = runShell(dir, "trap '' XFSZ; ulimit -f 10; '" + view + "' --output p.html " + round);
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_EQ(cut.output, "korvo-view: cannot write \"p.html\": File too large\n");
+  EXPECT_EQ(readFile(dir + "/p.html"), "old page\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().rfind(".p.html", 0), std::string::npos) << entry.path();
+}
+
+// Standard output lost (a full device, a closed descriptor, a pipe with no
+// reader and SIGPIPE ignored) is no success: korvo's rule, one line and 255.
+TEST_F(ViewCli, LostStandardOutputIsNoSuccess) {
+  const char* ways[] = {" >/dev/full", " >&-", " >&4"};
+  for (const char* way : ways) {
+    SCOPED_TRACE(way);
+    ShellResult r = runShell(dir, "rm -f gone; mkfifo gone && exec 3<>gone 4>gone 3<&- && trap '' PIPE && '" + view +
+                                      "' --output p.html imp.red" + way);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.output, "korvo-view: Output lost: a write to standard output failed\n");
+    EXPECT_TRUE(exists("p.html"));
+  }
 }
 
 // A round too long for the memory there is ends as korvo ends then, and

@@ -167,10 +167,20 @@ class Reader {
       stream = std::fopen(name.c_str(), "r");
       if (stream == nullptr) return fail(cannotOpen);
     }
+    // korvo's token reader counts the bytes of the file it reads.
+    const std::size_t outerBytes = cursor().fileBytes;
+    cursor().fileBytes = 0;
     ++depth_;
     const bool ok = read(stream);
     --depth_;
     if (!fromStandardInput) std::fclose(stream);
+    cursor().fileBytes = outerBytes;
+    if (cursor().fileTooLong) {
+      cursor().fileTooLong = false;
+      located_ = true;
+      return fail(oneLine(format(korvoText::parameterFileTooLong,
+                                 fromStandardInput ? korvoText::standardInput : name.c_str())));
+    }
     // The innermost file is the one named.
     if (!ok && !located_) {
       located_ = true;

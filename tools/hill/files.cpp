@@ -1,25 +1,24 @@
 // hill/files.cpp - whole files in, whole files out.
 #include "hill/files.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+
+#include "common/output_file.h"
 
 namespace korvo::hill {
 
 namespace {
 
-std::string temporaryName(const std::string& path) {
-  static std::atomic<int> counter{0};
-  return path + ".tmp-" + std::to_string(static_cast<long>(::getpid())) + "-" + std::to_string(counter++);
-}
-
 bool isFolder(const std::string& path) {
   std::error_code ignored;
   return std::filesystem::is_directory(path, ignored);
+}
+
+bool succeeded(int result, int* error) {
+  if (error != nullptr) *error = result;
+  return result == 0;
 }
 
 }  // namespace
@@ -37,28 +36,10 @@ bool readWhole(const std::string& path, std::string& content) {
   return ok;
 }
 
-bool writeWhole(const std::string& path, const std::string& content) {
-  if (isFolder(path)) return false;
-  const std::string temporary = temporaryName(path);
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = ::fsync(::fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) std::remove(temporary.c_str());
-  return ok;
+bool writeWhole(const std::string& path, const std::string& content, int* error) {
+  return succeeded(tools::writeOutput(path, content), error);
 }
 
-bool canWrite(const std::string& path) {
-  if (path.empty() || isFolder(path)) return false;
-  const std::string temporary = temporaryName(path);
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  std::remove(temporary.c_str());
-  return true;
-}
+bool canWrite(const std::string& path, int* error) { return succeeded(tools::checkOutput(path), error); }
 
 }  // namespace korvo::hill

@@ -2,18 +2,21 @@
 // and the reports; or the merge of partials into the reports.
 #include "hill/hill.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <thread>
 
+#include "common/output_file.h"
 #include "hill/config.h"
 #include "hill/files.h"
 #ifdef KORVO_HILL_KEEP
@@ -26,6 +29,7 @@
 #include "hill/text.h"
 #include "korvo/korvo.h"
 #include "messages/messages.h"
+#include "messages/progress.h"
 
 namespace korvo::hill {
 
@@ -41,11 +45,22 @@ extern "C" void onInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);
 }
 
+// While the files are put in place a Ctrl-C, the first or any other, waits
+// for them: each is then the whole new file or the old one, and the table
+// is printed.
+extern "C" void onInterruptWhileWriting(int) { interrupted.store(true); }
+
+void (*writeHook)(int filesWritten) = nullptr;
+
 int refuse(int status, const std::string& message) {
   std::fputs(text::errorLead, stderr);
-  std::fputs(message.c_str(), stderr);
+  std::fputs(printable(message).c_str(), stderr);
   std::fputs("\n", stderr);
   return status;
+}
+
+std::string unwritable(const std::string& path, int error) {
+  return format(text::unwritable, path.c_str(), std::strerror(error));
 }
 
 struct Output {
@@ -54,15 +69,26 @@ struct Output {
 };
 
 int writeOutputs(const Config& config, const Hill& hill) {
+  struct sigaction deferred {}, before {};
+  deferred.sa_handler = onInterruptWhileWriting;
+  sigemptyset(&deferred.sa_mask);
+  deferred.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &deferred, &before);
+  const bool ignored = before.sa_handler == SIG_IGN;
+  if (ignored) ::sigaction(SIGINT, &before, nullptr);
   const Output outputs[] = {
       {&config.csv, rankingCsv}, {&config.pairsCsv, pairsCsv}, {&config.json, hillJson}, {&config.html, hillHtml}};
   int status = 0;
+  int written = 0;
   for (const Output& o : outputs) {
     if (o.path->empty()) continue;
-    if (!writeWhole(*o.path, o.make(hill))) status = refuse(2, format(text::unwritable, o.path->c_str()));
+    int error = 0;
+    if (!writeWhole(*o.path, o.make(hill), &error)) status = refuse(2, unwritable(*o.path, error));
+    if (writeHook != nullptr) writeHook(++written);
   }
   std::fputs(rankingTable(hill).c_str(), stdout);
   std::fflush(stdout);
+  if (!ignored) ::sigaction(SIGINT, &before, nullptr);
   return status;
 }
 
@@ -97,7 +123,7 @@ int assembleAll(const Config& config, const std::vector<std::string>& files, int
     Assembly assembly = assembleFile(files[i], hill.settings);
     std::fputs(assembly.diagnostics.c_str(), stderr);
     if (assembly.status == STATUS_ASSEMBLY && config.skipBad) {
-      std::fprintf(stderr, text::skipped, files[i].c_str());
+      std::fprintf(stderr, text::skipped, printable(files[i]).c_str());
       continue;
     }
     if (assembly.status != STATUS_OK) {
@@ -151,6 +177,7 @@ int playHill(const Config& config) {
 
   int threads = config.threads;
   if (threads == 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (const int fit = threadsAddressSpaceHolds(); fit > 0) threads = std::min(threads, fit);
   const int workers = static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(threads, todo.size())));
   Settings play = hill.settings;
   // Threads the pairs cannot use go to the rounds of each pair.
@@ -194,17 +221,21 @@ int playHill(const Config& config) {
     drawn = true;
   };
   const RunReport report = runPairs(todo, workers, playOne, hill.outcomes, interrupted, tick);
-  std::signal(SIGINT, SIG_DFL);
-  if (drawn) std::fputs(text::progressClear, stderr);
-  if (report.status != 0) return refuse(report.status, report.error);
+  if (drawn) std::fputs(msg::progress::clear, stderr);
+  if (report.status != 0) {
+    std::signal(SIGINT, SIG_DFL);
+    return refuse(report.status, report.error);
+  }
   const int status = writeOutputs(config, hill);
+  std::signal(SIGINT, SIG_DFL);
   return interrupted.load() ? EXIT_INTERRUPTED : status;
 }
 
 int mergeHill(const Config& config) {
   Loaded merged = mergePartials(config.operands);
   if (!merged.error.empty()) return refuse(2, merged.error);
-  return writeOutputs(config, merged.hill);
+  const int status = writeOutputs(config, merged.hill);
+  return interrupted.load() ? EXIT_INTERRUPTED : status;
 }
 
 int run(int argc, char** argv) {
@@ -220,12 +251,16 @@ int run(int argc, char** argv) {
     return 0;
   }
   if (const std::string problem = checkConfig(config); !problem.empty()) return refuse(2, problem);
-  for (const std::string* path : {&config.csv, &config.pairsCsv, &config.json, &config.html})
-    if (!path->empty() && !canWrite(*path)) return refuse(2, format(text::unwritable, path->c_str()));
+  for (const std::string* path : {&config.csv, &config.pairsCsv, &config.json, &config.html}) {
+    int error = 0;
+    if (!path->empty() && !canWrite(*path, &error)) return refuse(2, unwritable(*path, error));
+  }
   return config.merge ? mergeHill(config) : playHill(config);
 }
 
 }  // namespace
+
+void setWriteHook(void (*hook)(int filesWritten)) { writeHook = hook; }
 
 // The sub-commands of kept hills; a warrior file of that very name is still
 // played when given as ./create.
@@ -236,18 +271,24 @@ bool keptHillCommand(const char* word) {
 }
 
 int runHill(int argc, char** argv) {
+  tools::holdClosedStreams();
+  int status;
   try {
     if (argc > 1 && keptHillCommand(argv[1])) {
 #ifdef KORVO_HILL_KEEP
-      return keep::runCommand(argc, argv);
+      status = keep::runCommand(argc, argv);
 #else
-      return refuse(2, msg::keep::noStoreLibrary);
+      status = refuse(2, msg::keep::noStoreLibrary);
 #endif
+    } else {
+      status = run(argc, argv);
     }
-    return run(argc, argv);
   } catch (const std::bad_alloc&) {
-    return refuse(STATUS_NO_MEMORY, text::noMemory);
+    status = refuse(STATUS_NO_MEMORY, text::noMemory);
   }
+  // As korvo: results that did not reach their reader are no success.
+  if (tools::outputLost(text::errorLead) && status == 0) status = tools::LOST_OUTPUT_STATUS;
+  return status;
 }
 
 }  // namespace korvo::hill

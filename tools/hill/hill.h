@@ -8,4 +8,8 @@ inline constexpr int EXIT_INTERRUPTED = 130;
 
 int runHill(int argc, char** argv);
 
+// For tests: called after each output file is written (or has failed), with
+// the count so far, at the point where a Ctrl-C is most harmful.
+void setWriteHook(void (*hook)(int filesWritten));
+
 }  // namespace korvo::hill

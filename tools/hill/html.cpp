@@ -15,21 +15,6 @@ namespace {
 
 namespace text = msg::hill;
 
-std::string escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 // Labels in the charts stay short; the table has the whole name.
 std::string shortened(const std::string& s, std::size_t limit) {
   return s.size() <= limit ? s : s.substr(0, limit - 1) + "~";

@@ -2,6 +2,7 @@
 #include "hill/reports.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "hill/json.h"
 #include "hill/standings.h"
@@ -27,8 +28,11 @@ std::string flag(int32_t value) { return value != 0 ? "true" : "false"; }
 }  // namespace
 
 std::string csvField(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string out = "\"";
+  // A spreadsheet takes a cell that starts so for a formula and runs it; the
+  // quote mark makes it text there and is plain to see anywhere else.
+  const bool formula = !field.empty() && std::string_view("=+-@\t\r").find(field[0]) != std::string_view::npos;
+  if (!formula && field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string out = formula ? "\"'" : "\"";
   for (char c : field) {
     if (c == '"') out.push_back('"');
     out.push_back(c);
@@ -38,11 +42,17 @@ std::string csvField(const std::string& field) {
 
 std::string rankingTable(const Hill& hill) {
   const std::vector<Standing> table = standings(hill);
+  // The table goes to a terminal as often as not: what a stranger wrote is
+  // shown, never obeyed.
+  std::vector<Entrant> shown(hill.entrants.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    shown[i] = {printable(hill.entrants[i].file), printable(hill.entrants[i].name), printable(hill.entrants[i].author)};
+  const auto shownOf = [&](int index) -> const Entrant& { return shown[static_cast<std::size_t>(index)]; };
   std::size_t nameWidth = std::string(text::nameHeading).size();
   std::size_t authorWidth = std::string(text::authorHeading).size();
   for (const Standing& s : table) {
-    nameWidth = std::max(nameWidth, entrantOf(hill, s.entrant).name.size());
-    authorWidth = std::max(authorWidth, entrantOf(hill, s.entrant).author.size());
+    nameWidth = std::max(nameWidth, shownOf(s.entrant).name.size());
+    authorWidth = std::max(authorWidth, shownOf(s.entrant).author.size());
   }
   std::string out;
   if (isPartial(hill))
@@ -52,7 +62,7 @@ std::string rankingTable(const Hill& hill) {
   out += padded(text::nameHeading, nameWidth) + "  " + padded(text::authorHeading, authorWidth) + "  " +
          text::fileHeading + "\n";
   for (const Standing& s : table) {
-    const Entrant& e = entrantOf(hill, s.entrant);
+    const Entrant& e = shownOf(s.entrant);
     out += format(text::tableRow, s.rank, fixedPoint(s.score, 2).c_str(), percent(s.wins, s.rounds).c_str(),
                   percent(s.losses, s.rounds).c_str(), percent(s.ties, s.rounds).c_str());
     out += padded(e.name, nameWidth) + "  " + padded(e.author, authorWidth) + "  " + e.file + "\n";

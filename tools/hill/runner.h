@@ -28,6 +28,11 @@ struct RunReport {
   std::string error;
 };
 
+// Under a limit of address space (ulimit -v) each thread's stack and memory
+// arena take their share whether they are used or not: how many threads fit with half of what is
+// left kept for the battles' memory. 0 when there is no such limit.
+int threadsAddressSpaceHolds();
+
 // Plays the pairs of `todo` until all are done or `stop` is set (by a signal,
 // or here when a pair fails). No pair starts once stop is set.
 RunReport runPairs(const std::vector<std::size_t>& todo, int threads, const PlayPair& play,

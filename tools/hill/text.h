@@ -9,6 +9,14 @@ namespace korvo::hill {
 std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
 // korvo's messages start and end with line breaks; a one-line error has none.
 std::string oneLine(const std::string& text);
+// A stranger's name, author or file name as it may reach a terminal: the
+// control characters (C0, DEL and the C1 range) and bytes that are not UTF-8
+// become \xNN text, so that none can move the cursor, recolour or retitle
+// the operator's terminal; everything else, UTF-8 included, passes.
+std::string printable(const std::string& text);
+// A stranger's text inside HTML, as an element's text or a quoted attribute:
+// the five characters that could end either are written as entities.
+std::string escaped(const std::string& text);
 // value / 10^decimals written with that many decimals ("-3.05").
 std::string fixedPoint(int64_t scaled, int decimals);
 // numerator / denominator rounded half up to hundredths; 0 when denominator is 0.

@@ -1,5 +1,7 @@
 // view/main.cpp - korvo-view: korvo's options and warriors, one round
 // recorded, one page written.
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "asm/assemble.h"
+#include "common/output_file.h"
 #include "driver/console.h"
 #include "driver/options.h"
 #include "report/results.h"
@@ -25,6 +28,11 @@ using namespace korvo;
 
 int refuse(const char* text) {
   std::fputs(text, stderr);
+  return driver::EXIT_OPTIONS;
+}
+
+int cannotWrite(const std::string& path, int error) {
+  std::fprintf(stderr, msg::view::cannotWrite, path.c_str(), std::strerror(error));
   return driver::EXIT_OPTIONS;
 }
 
@@ -122,12 +130,7 @@ int run(int argc, char** argv) {
     return refuse(text);
   }
   // Refused before the round is played, not after.
-  std::FILE* page = std::fopen(args.output.c_str(), "wb");
-  if (page == nullptr) {
-    const std::string reason = std::strerror(errno);
-    std::fprintf(stderr, msg::view::cannotWrite, args.output.c_str(), reason.c_str());
-    return driver::EXIT_OPTIONS;
-  }
+  if (const int error = tools::checkOutput(args.output); error != 0) return cannotWrite(args.output, error);
 
   assembler::Assembler assembler(o, run->registers, simState.warriors.data(), &simState.moveable);
   for (int i = 0; i < o.WARRIORS && runStatus == 0; ++i)
@@ -136,39 +139,25 @@ int run(int argc, char** argv) {
     std::fputs(msg::driver::coreTooSmall, stderr);
     runStatus = driver::EXIT_OPTIONS;
   }
-  if (runStatus != 0) {
-    std::fclose(page);
-    std::remove(args.output.c_str());
-    driver::finish(*run, runStatus);
-  }
+  if (runStatus != 0) driver::finish(*run, runStatus);
 
   simState.seedGiven = args.haveSeed;
   simState.givenSeed = int32_t(args.seed);
   view::Encoder encoder(simState, o);
   view::PageInput input;
-  std::string text;
-  try {
-    runStatus = view::playRecorded(simState, o, args.round, encoder);
-    if (runStatus != 0) {
-      std::fclose(page);
-      std::remove(args.output.c_str());
-      driver::finish(*run, runStatus);
-    }
-    input = view::pageInput(simState, o, args.round, encoder);
-    text = view::buildPage(input);
-  } catch (...) {
-    // No half page is left behind.
-    std::fclose(page);
-    std::remove(args.output.c_str());
-    throw;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), page) == text.size();
-  const int writeError = errno;
-  if (std::fclose(page) != 0 || !written) {
-    const std::string reason = std::strerror(written ? errno : writeError);
-    std::fprintf(stderr, msg::view::cannotWrite, args.output.c_str(), reason.c_str());
-    return driver::EXIT_OPTIONS;
-  }
+  runStatus = view::playRecorded(simState, o, args.round, encoder);
+  if (runStatus != 0) driver::finish(*run, runStatus);
+  input = view::pageInput(simState, o, args.round, encoder);
+  const std::string text = view::buildPage(input);
+  // The old page stays until the new one is whole; a Ctrl-C meanwhile waits
+  // for the rename, so no temporary is left behind either.
+  sigset_t interrupt, before;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, &before);
+  const int error = tools::writeOutput(args.output, text);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (error != 0) return cannotWrite(args.output, error);
   std::printf("%s\n", input.outcome.c_str());
   std::printf(msg::view::pagePath, args.output.c_str());
   return 0;
@@ -179,13 +168,18 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A long round of many warriors makes a long stream; running out of room
   // for it ends as korvo ends when memory runs out.
+  korvo::tools::holdClosedStreams();
+  int status;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fputs(korvo::msg::sim::outOfMemory, stderr);
-    return korvo::driver::EXIT_NO_MEMORY;
+    status = korvo::driver::EXIT_NO_MEMORY;
   } catch (const std::length_error&) {
     std::fputs(korvo::msg::sim::outOfMemory, stderr);
-    return korvo::driver::EXIT_NO_MEMORY;
+    status = korvo::driver::EXIT_NO_MEMORY;
   }
+  // As korvo: a page whose outcome and path never reached the reader is no success.
+  if (korvo::tools::outputLost(korvo::msg::view::lead) && status == 0) status = korvo::tools::LOST_OUTPUT_STATUS;
+  return status;
 }

@@ -98,7 +98,7 @@ std::string headerJson(const PageInput& in) {
   }
   j += ']';
   appendKey(j, "opcodes");
-  appendNames(j, sim::extOpcodeNames, std::size(sim::extOpcodeNames));
+  appendNames(j, sim::opcodeNames, std::size(sim::opcodeNames));
   appendKey(j, "modifiers");
   appendNames(j, sim::modifierNames, std::size(sim::modifierNames));
   appendKey(j, "modeChars");

@@ -278,9 +278,16 @@ TEST(KeptHill, KilledAtRandomMomentsEveryChallengeIsDoneOnce) {
   int kills = 0;
   for (const std::string& f : twenty) {
     // Until this warrior is in the store (queued or played), or refused as the calm run refused it.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-      const hilltest::Result r = hill({"submit", killed, "--hill", "k", "-j", "2", f}, scratch,
-                                      std::chrono::milliseconds(delay(random)), SIGKILL);
+    // On a loaded machine a submission may be killed before it stores anything
+    // fifty times over; the last try is left to finish, so the test stays about
+    // what a kill leaves behind, not about how busy the machine is.
+    constexpr int TRIES = 50;
+    for (int attempt = 0; attempt < TRIES; ++attempt) {
+      const bool lastTry = attempt == TRIES - 1;
+      const hilltest::Result r =
+          lastTry ? hill({"submit", killed, "--hill", "k", "-j", "2", f}, scratch)
+                  : hill({"submit", killed, "--hill", "k", "-j", "2", f}, scratch,
+                         std::chrono::milliseconds(delay(random)), SIGKILL);
       kills += r.status == 128 + SIGKILL ? 1 : 0;
       if (r.status != 128 + SIGKILL) break;
       const std::string source = hilltest::readFile(f);

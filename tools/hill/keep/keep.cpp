@@ -29,7 +29,7 @@ namespace text = msg::keep;
 
 int refuse(int status, const std::string& message) {
   std::fputs(msg::hill::errorLead, stderr);
-  std::fputs(message.c_str(), stderr);
+  std::fputs(printable(message).c_str(), stderr);
   std::fputs("\n", stderr);
   return status;
 }
@@ -120,7 +120,13 @@ std::string settingsLine(const HillInfo& h, long long members) {
                 s.extendedDialect ? ", extended" : "");
 }
 
-std::string statusTable(const HillInfo& h, const std::vector<Ranked>& table) {
+std::string statusTable(const HillInfo& h, const std::vector<Ranked>& shownAsGiven) {
+  // Strangers name their warriors: the terminal shows what they wrote, never obeys it.
+  std::vector<Ranked> table = shownAsGiven;
+  for (Ranked& r : table) {
+    r.warrior.name = printable(r.warrior.name);
+    r.warrior.author = printable(r.warrior.author);
+  }
   std::size_t nameWidth = 4, authorWidth = 6;
   for (const Ranked& r : table) {
     nameWidth = std::max(nameWidth, width(r.warrior.name));
@@ -169,21 +175,6 @@ std::string statusCsv(const std::vector<Ranked>& table) {
     out += std::to_string(r.rank) + "," + fixedPoint(r.score, 2) + "," + std::to_string(r.wins) + "," +
            std::to_string(r.losses) + "," + std::to_string(r.ties) + "," + std::to_string(r.rounds) + "," +
            csvField(r.warrior.name) + "," + csvField(r.warrior.author) + "," + std::to_string(r.warrior.age) + "\n";
-  return out;
-}
-
-std::string escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out.push_back(c);
-    }
-  }
   return out;
 }
 
@@ -344,7 +335,7 @@ int submit(const Args& a) {
                       s.error);
       continue;
     }
-    std::printf(text::accepted, file.c_str(), s.name.c_str(), key.c_str(), s.token.c_str());
+    std::printf(text::accepted, printable(file).c_str(), printable(s.name).c_str(), printable(key).c_str(), s.token.c_str());
     std::fflush(stdout);
     queued.push_back({key, s.name, s.warrior});
   }
@@ -432,9 +423,11 @@ int pages(const Args& a) {
   // Pages are named by submission number, never by a warrior's name.
   for (const Ranked& r : table)
     files.push_back({"warrior-" + std::to_string(r.warrior.seq) + ".html", warriorPage(*store, *h, r, table)});
-  for (const auto& [name, content] : files)
-    if (!writeWhole((folder / name).string(), content))
-      return refuse(2, format(msg::hill::unwritable, (folder / name).string().c_str()));
+  for (const auto& [name, content] : files) {
+    int error = 0;
+    if (!writeWhole((folder / name).string(), content, &error))
+      return refuse(2, format(msg::hill::unwritable, (folder / name).string().c_str(), std::strerror(error)));
+  }
   return 0;
 }
 

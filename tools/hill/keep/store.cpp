@@ -536,6 +536,7 @@ bool Store::playOne(int threads, bool& played, std::string& error) {
   std::vector<std::optional<int32_t>> seeds(opponents.size());
   if (!opponents.empty()) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (const int fit = threadsAddressSpaceHolds(); fit > 0) threads = std::min(threads, fit);
     const int workers = std::max(1, std::min(threads, static_cast<int>(opponents.size())));
     Settings play = settings;
     play.roundThreads = std::max(1, threads / workers);

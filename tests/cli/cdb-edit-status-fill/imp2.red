@@ -1,0 +1,3 @@
+;name Imp two
+;assert 1
+ mov.i 0, 1

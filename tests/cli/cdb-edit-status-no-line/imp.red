@@ -1,0 +1,3 @@
+;name Imp
+;assert 1
+ mov 0, 1
