@@ -41,7 +41,15 @@ namespace {
 
 }  // namespace
 
-int64_t queueSlots(const Settings& options) { return int64_t(options.MAXPROCESSES) * options.WARRIORS + 1; }
+// Every warrior's queue is a window of one ring, each window at most
+// MAXPROCESSES slots and all of them moving one slot a cycle, so any ring of
+// more than MAXPROCESSES * WARRIORS slots plays the same battle. Its size only
+// sets how often a run of quiet turns stops for a head or tail to wrap: a
+// small ring is raised to QUEUE_MIN_SLOTS (32 KB). (Measured, -p 64 on the
+// eight real pairs, two warriors: a ring of 129 slots stopped every 64 cycles.)
+int64_t queueSlots(const Settings& options) {
+  return std::max(int64_t(options.MAXPROCESSES) * options.WARRIORS + 1, QUEUE_MIN_SLOTS);
+}
 
 bool takeBuffers(SimState& simState, const Settings& options) {
   // The slots are counted in 64 bits and refused beyond 32, never wrapped.
@@ -512,7 +520,7 @@ int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) 
   }
   try {
     const bool fits = simState.core.size() == size_t(options.CORESIZE) &&
-                      simState.queueSize == int64_t(options.MAXPROCESSES) * options.WARRIORS + 1;
+                      simState.queueSize == queueSlots(options);
     if (simState.buffersAllocated && !fits) releaseBuffers(simState);
     if (!simState.buffersAllocated) allocateBuffers(simState, options);
   } catch (const base::Abort& end) {

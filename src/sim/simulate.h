@@ -97,7 +97,8 @@ int prepareRounds(SimState& simState, const Settings& options, bool& codeValid);
 void allocateBuffers(SimState& simState, const Settings& options);
 // The same without a word: false when they cannot be had (none are left taken).
 bool takeBuffers(SimState& simState, const Settings& options);
-int64_t queueSlots(const Settings& options);  // MAXPROCESSES * WARRIORS + 1
+inline constexpr int64_t QUEUE_MIN_SLOTS = 8192;
+int64_t queueSlots(const Settings& options);  // MAXPROCESSES * WARRIORS + 1, at least QUEUE_MIN_SLOTS
 void releaseBuffers(SimState& simState);
 // One round with first moving first; place false: the positions are set already.
 // Its outcome is added to the warriors' counters and noted in roundCounter.
