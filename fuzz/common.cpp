@@ -1,4 +1,4 @@
-// fuzz/common.cpp - scratch folder, redirection and state reset for the targets.
+// fuzz/common.cpp - scratch folder and redirection for the targets.
 #include "common.h"
 
 #include <unistd.h>

@@ -1,6 +1,5 @@
 // fuzz/common.h - what every fuzz target shares: a private scratch folder that
-// is the working directory, so every file an input names stays inside it, and
-// the reset of the program-wide state between inputs.
+// is the working directory, so every file an input names stays inside it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +22,6 @@ void redirectStdin(const std::string& path);
 // A file name that an input wrote must not leave the scratch folder: '/'
 // becomes '_', so "../x" and "/etc/x" name entries of the folder itself.
 std::string confined(const uint8_t* data, size_t size);
-// Every subsystem's state back to its start, as for a fresh run.
 // FNV-1a over the input: settings drawn from it vary with every mutation
 // without taking bytes away from the text itself.
 uint32_t inputHash(const uint8_t* data, size_t size);

@@ -41,13 +41,6 @@ __all__ = ["assemble", "assemble_file", "battle", "evaluate", "evaluate_battles"
            "Evaluation", "Warrior", "BattleResult", "Error", "AssemblyError",
            "SETTINGS", "library_path", "__version__"]
 
-# The settings a caller names; the C library knows a few more by name
-# (warriors, fixedseries, fixedposition) that battle() fills in itself, and
-# threads, which only battle() takes.
-SETTINGS = ("rounds", "coresize", "maxcycles", "maxprocesses", "maxlength", "mindistance",
-            "pspacesize", "icws88", "extended")
-
-
 class Error(Exception):
     """A failure korvo reports that is neither a refused setting nor a warrior
     that did not assemble. `status` is korvo's status for it."""
@@ -102,6 +95,12 @@ def _field_names():
 
 _FIELDS = _field_names()
 _FIELD = {name: index for index, name in enumerate(_FIELDS)}
+
+# The settings a caller names, as the C library names them, but for those
+# battle() fills in itself (warriors, fixedseries, fixedposition) and threads,
+# which only battle() takes.
+SETTINGS = tuple(name for name in _FIELDS
+                 if name not in ("warriors", "fixedseries", "fixedposition", "threads"))
 
 
 def _defaults():

@@ -40,6 +40,11 @@ class SharedLibrary(unittest.TestCase):
         self.assertIn("korvo_match_play", exported)
         self.assertEqual([name for name in exported if not name.startswith("korvo_")], [])
 
+    def test_settings_are_the_c_interfaces_fields(self):
+        # SETTINGS is read from the C interface's field table; a field added
+        # there must not change what Python callers name.
+        self.assertEqual(korvo.SETTINGS, ("rounds", "coresize", "maxcycles", "maxprocesses", "maxlength",
+                                          "mindistance", "pspacesize", "icws88", "extended"))
 
     def test_found_in_the_build_tree(self):
         built = support.SOURCE / "build" / "libkorvo.so"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "korvo/korvo.h"
+#include "lib/settings_link.h"
 #include "messages/messages.h"
 
 struct korvo_settings {
@@ -55,21 +56,18 @@ struct Field {
   bool flag;
 };
 
-// Indexed by korvo_field.
+// Letter, member and kind come from the settings' own table.
+constexpr Field field(const char* name) {
+  const korvo::lib::Carried& c = *korvo::lib::carriedByName(name);
+  return {c.field->name, c.field->letter, c.outer, c.field->kind == korvo::base::FieldKind::FLAG};
+}
+
+// Indexed by korvo_field, whose numbers are the C interface's own.
 constexpr Field FIELDS[KORVO_FIELDS] = {
-    {"rounds", 'r', &korvo::Settings::ROUNDS, false},
-    {"coresize", 's', &korvo::Settings::CORESIZE, false},
-    {"maxcycles", 'c', &korvo::Settings::MAXCYCLES, false},
-    {"maxprocesses", 'p', &korvo::Settings::MAXPROCESSES, false},
-    {"maxlength", 'l', &korvo::Settings::MAXLENGTH, false},
-    {"mindistance", 'd', &korvo::Settings::MINDISTANCE, false},
-    {"pspacesize", 'S', &korvo::Settings::PSPACESIZE, false},
-    {"icws88", '8', &korvo::Settings::icws88, true},
-    {"extended", 'x', &korvo::Settings::extendedDialect, true},
-    {"fixedseries", 'f', &korvo::Settings::fixedSeries, true},
-    {"fixedposition", 'F', &korvo::Settings::fixedPosition, false},
-    {"threads", 'j', &korvo::Settings::roundThreads, false},
-    {"warriors", 0, &korvo::Settings::WARRIORS, false},
+    field("rounds"),     field("coresize"),   field("maxcycles"), field("maxprocesses"),
+    field("maxlength"),  field("mindistance"), field("pspacesize"), field("icws88"),
+    field("extended"),   field("fixedseries"), field("fixedposition"), field("threads"),
+    field("warriors"),
 };
 
 bool validField(int field) { return field >= 0 && field < KORVO_FIELDS; }

@@ -1,5 +1,5 @@
-// driver/options.cpp - the option table, the token reader shared by the
-// command line and parameter files, the recursive parser and the cross-checks.
+// driver/options.cpp - the option table korvo's command line fills and the
+// recursive parser of the command line and parameter files.
 #include "driver/options.h"
 
 #include <cstdint>
@@ -15,31 +15,21 @@ namespace korvo::driver {
 
 namespace text = msg::driver;
 
-// The order is the order of the usage screen.
+// The rows of base::FIELDS that have a letter, in its order: the order of the
+// usage screen.
 OptionTable OptionParser::defaultTable(Options& options) {
-  Options& o = options;
-  return {{
-      {'r', &o.ROUNDS, nullptr, 0, 2147483647, 1, OPTION_NUMBER, text::rounds},
-      {'e', &o.enterDebugger, nullptr, 0, 1, 0, OPTION_FLAG, text::enterDebugger},
-      {'s', &o.CORESIZE, nullptr, 1, 1073741824, 8000, OPTION_NUMBER, text::coreSize},
-      {'b', &o.briefMode, nullptr, 0, 1, 0, OPTION_FLAG, text::brief},
-      {'c', &o.MAXCYCLES, nullptr, 1, 2147483647, 80000, OPTION_NUMBER, text::cycles},
-      {'V', &o.verboseAssembly, nullptr, 0, 1, 0, OPTION_FLAG, text::verbose},
-      {'p', &o.MAXPROCESSES, nullptr, 1, 2147483647, 8000, OPTION_NUMBER, text::processes},
-      {'k', &o.kothFormat, nullptr, 0, 1, 0, OPTION_FLAG, text::koth},
-      {'l', &o.MAXLENGTH, nullptr, 1, 500, 100, OPTION_NUMBER, text::maxLength},
-      {'8', &o.icws88, nullptr, 0, 1, 0, OPTION_FLAG, text::icws88},
-      {'d', &o.MINDISTANCE, nullptr, 1, 29826161, 0, OPTION_NUMBER, text::distance},
-      {'f', &o.fixedSeries, nullptr, 0, 1, 0, OPTION_FLAG, text::fixedSeries},
-      {'F', &o.fixedPosition, nullptr, 0, 1073741824, 0, OPTION_NUMBER, text::fixedPosition},
-      {'o', &o.sortOutput, nullptr, 0, 1, 0, OPTION_FLAG, text::sortOutput},
-      {'=', nullptr, &o.scoreFormula, 0, 0, 0, OPTION_TEXT, text::scoreFormula},
-      {'x', &o.extendedDialect, nullptr, 0, 1, 0, OPTION_FLAG, text::extendedDialect},
-      {'S', &o.PSPACESIZE, nullptr, 1, 1073741824, 0, OPTION_NUMBER, text::pspaceSize},
-      {'j', &o.roundThreads, nullptr, 0, 1024, 0, OPTION_NUMBER, text::roundThreads},
-      {'Q', &o.queryValue, nullptr, -1, 2147483647, -1, OPTION_NUMBER, nullptr},
-      {},
-  }};
+  OptionTable table{};
+  for (int i = 0; i < base::OPTION_FIELDS; ++i) {
+    const base::Field& f = base::FIELDS[i];
+    const OptionKind kind = f.kind == base::FieldKind::NUMBER ? OPTION_NUMBER
+                            : f.kind == base::FieldKind::FLAG ? OPTION_FLAG
+                                                              : OPTION_TEXT;
+    table[i] = {f.letter,
+                f.number != nullptr ? &(options.*f.number) : nullptr,
+                f.text != nullptr ? &(options.*f.text) : nullptr,
+                f.min, f.max, f.fallback, kind, text::optionText(f.letter)};
+  }
+  return table;
 }
 
 namespace {
@@ -50,77 +40,6 @@ OptionSpec* findRow(OptionTable& table, char letter) {
     if (row.letter == letter) return &row;
   }
   return nullptr;
-}
-
-bool isBlank(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// Texts end at their first NUL byte; what follows it in the same word is read
-// and dropped, so "$" with a NUL after it still ends the file.
-void cutAtNul(std::string& word, std::size_t from) {
-  const std::size_t nul = word.find('\0', from);
-  if (nul != std::string::npos) word.resize(nul);
-}
-
-// A parameter file byte by byte, counted: once past the limit the file reads
-// as ended, so an endless one holds no more than the limit in memory.
-struct CountedFile {
-  std::FILE* source;
-  std::size_t& taken;
-
-  int get() {
-    if (taken > PARAMETER_FILE_LIMIT) return EOF;
-    const int c = std::getc(source);
-    if (c != EOF) ++taken;
-    return c;
-  }
-  void unget(int c) {
-    if (c == EOF || taken > PARAMETER_FILE_LIMIT) return;
-    std::ungetc(c, source);
-    --taken;
-  }
-};
-
-// One whitespace-delimited word; the blank after it stays unread, so a comment
-// word at the end of its line discards only that line.
-bool readWord(CountedFile& source, std::string& word) {
-  int c;
-  do c = source.get();
-  while (c != EOF && isBlank(c));
-  if (c == EOF) return false;
-  while (c != EOF && !isBlank(c)) {
-    word.push_back(static_cast<char>(c));
-    c = source.get();
-  }
-  source.unget(c);
-  cutAtNul(word, 0);
-  return true;
-}
-
-void discardLine(CountedFile& source) {
-  int c;
-  do c = source.get();
-  while (c != EOF && c != '\n');
-}
-
-// The opening quote becomes a blank, so a quoted value keeps a leading space.
-void applyQuotes(CountedFile& source, std::string& word) {
-  if (word.empty() || word[0] != '"') return;
-  word[0] = ' ';
-  if (word.size() > 1 && word.back() == '"') {
-    word.pop_back();
-    return;
-  }
-  const std::size_t quoted = word.size();
-  int c = source.get();
-  while (c != EOF && c != '"') {
-    word.push_back(static_cast<char>(c));
-    c = source.get();
-  }
-  while (c == '"') c = source.get();
-  source.unget(c);
-  cutAtNul(word, quoted);
 }
 
 }  // namespace
@@ -254,43 +173,8 @@ int OptionParser::addWarriors(const OptionTable& table, const std::string& token
   return 0;
 }
 
-bool readNumber(const std::string& digits, int32_t& value) {
-  if (digits.empty()) return false;
-  int64_t n = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-    if (n > INT32_MAX) return false;
-  }
-  value = static_cast<int32_t>(n);
-  return true;
-}
-
 std::size_t OptionParser::nextToken(std::FILE* source, std::string& token) {
-  token.clear();
-  if (source == nullptr) {
-    if (parser.remaining > 0) {
-      token = *parser.cursor++;
-      --parser.remaining;
-    }
-  } else {
-    // Comment lines go whole, however long; the word after them is quoted like any other.
-    CountedFile file{source, parser.fileBytes};
-    while (readWord(file, token)) {
-      if (token[0] != ';') {
-        applyQuotes(file, token);
-        break;
-      }
-      discardLine(file);
-      token.clear();
-    }
-    if (parser.fileBytes > PARAMETER_FILE_LIMIT) {
-      parser.fileTooLong = true;
-      token.clear();
-      return 0;
-    }
-  }
-  return token == "$" ? 0 : token.size();
+  return parser.next(source, token);
 }
 
 int OptionParser::parseArgs(OptionTable& table, std::FILE* source) {
@@ -321,42 +205,11 @@ void OptionParser::printUsage(const OptionTable& table, std::FILE* out) {
   std::fputs(text::usageParameterFile, out);
 }
 
-std::vector<const char*> crossCheck(Options& o, assembler::Registers& registers) {
-  std::vector<const char*> failed;
-  auto check = [&](bool fails, const char* message) {
-    if (fails) failed.push_back(message);
-    return fails;
-  };
-  const int64_t warriors = o.WARRIORS;
-  check(o.fixedSeries != 0 && o.fixedPosition != 0, text::onlyOneFixed);
-  const bool coreRefused = check(o.CORESIZE < int64_t{o.MINDISTANCE} * warriors / 2, text::coreTooSmall);
-  if (o.MINDISTANCE == 0)
-    o.MINDISTANCE = o.MAXLENGTH;
-  else
-    check(o.MINDISTANCE < o.MAXLENGTH, text::distanceTooSmall);
-  // The placement needs room for every warrior at its distance; say so once.
-  if (!coreRefused) check(warriors >= 2 && o.CORESIZE < o.MINDISTANCE * warriors, text::coreTooSmall);
-  check(o.fixedPosition != 0 && o.fixedPosition < o.MINDISTANCE, text::positionTooSmall);
-  check(o.fixedPosition != 0 && o.fixedPosition > o.CORESIZE - o.MINDISTANCE, text::positionTooBig);
-  if (o.PSPACESIZE == 0)
-    o.PSPACESIZE = o.CORESIZE / 16 > 0 ? o.CORESIZE / 16 : 1;
-  else
-    check(o.PSPACESIZE > o.CORESIZE, text::pspaceTooBig);
-  registers.setRegister('W', o.WARRIORS);
-  for (int32_t s = 1; s <= o.WARRIORS; ++s) {
-    registers.setRegister('S', s);
-    int32_t value = 0;
-    if (check(registers.evaluate(o.scoreFormula.c_str(), value) != 0, text::badScoreFormula)) break;
-  }
-  check(o.WARRIORS == 0, text::noWarriorFile);
-  return failed;
-}
-
 int OptionParser::parseOptions(int argc, char** argv) {
   options = Options{};
   optionTable = defaultTable(options);
   for (int i = 0; i < sim::WARRIOR_LIMIT; ++i) warriors[i].sourceName.clear();
-  parser = ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, false};
+  parser = ParserState{{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0}, 0, false};
 
   int status = 2;
   try {

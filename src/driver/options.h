@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm/evaluate.h"
+#include "base/options.h"
 #include "base/settings.h"
 #include "messages/messages.h"
 #include "sim/core.h"
@@ -28,37 +29,21 @@ struct OptionSpec {
   const char* description;  // nullptr: not on the usage screen
 };
 
-// Eighteen described rows, then -Q, then an end row with no target.
-inline constexpr int OPTION_ROWS = 20;
+// A row per option of base::FIELDS, then an end row with no target.
+inline constexpr int OPTION_ROWS = base::OPTION_FIELDS + 1;
 using OptionTable = std::array<OptionSpec, OPTION_ROWS>;
 
-// Only the text of -= is bounded; file names and option groups have any length.
-inline constexpr std::size_t TEXT_VALUE_LIMIT = 79;
-// A parameter file that names itself would otherwise recurse until the stack ends.
-inline constexpr int PARAMETER_FILE_DEPTH = 32;
-// As a warrior's source: an endless file is refused after this many bytes.
-// The text of the refusal names the same number.
-inline constexpr std::size_t PARAMETER_FILE_LIMIT = 1048576;
+using base::PARAMETER_FILE_DEPTH;
+using base::PARAMETER_FILE_LIMIT;
+using base::TEXT_VALUE_LIMIT;
 
-struct ParserState {
-  char** cursor = nullptr;  // next command-line argument
-  int remaining = 0;        // arguments left after the cursor
-  int depth = 0;            // parameter files open right now
+struct ParserState : base::TokenReader {
+  int depth = 0;  // parameter files open right now
   bool usagePrinted = false;
-  // Bytes read so far from the parameter file being read; past the limit it
-  // reads as ended and fileTooLong is set. Whoever opens a file saves the
-  // count of the one around it and restores it after.
-  std::size_t fileBytes = 0;
-  bool fileTooLong = false;
 };
 
-// The checks that need every option at once, in the order they are made; each
-// failed one adds its text and the later ones still run. Settles MINDISTANCE
-// and PSPACESIZE. Uses the registers W and S.
-std::vector<const char*> crossCheck(Options& o, assembler::Registers& registers);
-// Decimal digits only, no sign; false also when the value passes 2^31 - 1, so
-// an over-long number is refused before any range check can be fooled by it.
-bool readNumber(const std::string& digits, int32_t& value);
+using base::crossCheck;
+using base::readNumber;
 
 // Reads the command line and parameter files into the settings of one run and
 // the warriors' source names. The score formula is checked on the run's

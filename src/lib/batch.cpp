@@ -188,7 +188,7 @@ BatchResult run(const Plan& plan, const std::vector<const Warrior*>& everyone, i
     r.rounds.assign(entries, 0);
     if (plan.battles == 0) return r;
 
-    driver::Options options = MatchAccess::options(settings);
+    base::Settings options = MatchAccess::options(settings);
     options.roundThreads = 1;  // battles share out the threads
     const Weights weights(settings);
     const int32_t count = plan.warriors;

@@ -15,9 +15,10 @@
 #include "asm/assemble.h"
 #include "asm/evaluate.h"
 #include "base/status.h"
-#include "driver/options.h"
+#include "base/options.h"
 #include "report/results.h"
 #include "lib/play.h"
+#include "lib/settings_link.h"
 #include "lib/warrior_data.h"
 #include "messages/messages.h"
 #include "messages/output.h"
@@ -76,81 +77,33 @@ std::string rangeError(char letter, int32_t min, int32_t max) {
   return message + line;
 }
 
-struct Bound {
-  char letter;
-  int32_t Settings::*field;
-  bool zeroAllowed;  // 0 means "not given" for -d and -S
-};
+using lib::toOptions;
 
-// In option-table order; the limits come from the table itself.
-constexpr Bound BOUNDS[] = {
-    {'r', &Settings::ROUNDS, false},         {'s', &Settings::CORESIZE, false},
-    {'c', &Settings::MAXCYCLES, false},      {'p', &Settings::MAXPROCESSES, false},
-    {'l', &Settings::MAXLENGTH, false},      {'8', &Settings::icws88, false},
-    {'d', &Settings::MINDISTANCE, true},     {'f', &Settings::fixedSeries, false},
-    {'F', &Settings::fixedPosition, false},  {'x', &Settings::extendedDialect, false},
-    {'S', &Settings::PSPACESIZE, true},      {'j', &Settings::roundThreads, false},
-};
-
-bool optionLimits(const driver::OptionTable& table, char letter, int32_t& min, int32_t& max) {
-  for (const driver::OptionSpec& row : table) {
-    if (row.target == nullptr && row.textTarget == nullptr) break;
-    if (row.letter == letter) {
-      min = row.min;
-      max = row.max;
-      return true;
-    }
-  }
-  return false;
-}
-
-driver::Options toOptions(const Settings& s) {
-  driver::Options o;
-  o.ROUNDS = s.ROUNDS;
-  o.CORESIZE = s.CORESIZE;
-  o.MAXCYCLES = s.MAXCYCLES;
-  o.MAXPROCESSES = s.MAXPROCESSES;
-  o.MAXLENGTH = s.MAXLENGTH;
-  o.MINDISTANCE = s.MINDISTANCE;
-  o.WARRIORS = s.WARRIORS;
-  o.PSPACESIZE = s.PSPACESIZE;
-  o.icws88 = s.icws88;
-  o.extendedDialect = s.extendedDialect;
-  o.fixedSeries = s.fixedSeries;
-  o.fixedPosition = s.fixedPosition;
-  o.roundThreads = s.roundThreads;
-  o.briefMode = 1;
-  o.scoreFormula = s.scoreFormula;
-  return o;
-}
-
-// With the lock held. Range errors stop at the first, as the option parser
-// does; the cross-checks all run and their texts add up.
+// Range errors stop at the first, as the option parser does; the
+// cross-checks all run and their texts add up.
 Error checkHeld(Settings& settings) {
   if (settings.WARRIORS > WARRIOR_LIMIT) {
     const std::string count = std::to_string(settings.WARRIORS) + "-";
     return {STATUS_SETTINGS, composed(text::tooManyParameters, count.c_str())};
   }
   if (settings.WARRIORS < 0) return {STATUS_SETTINGS, text::noWarriorFile};
-  driver::Options scratch;
-  const driver::OptionTable table = driver::OptionParser::defaultTable(scratch);
-  for (const Bound& bound : BOUNDS) {
-    const int32_t value = settings.*bound.field;
-    int32_t min = 0, max = 0;
-    if (!optionLimits(table, bound.letter, min, max)) continue;
-    if (bound.zeroAllowed && value == 0) continue;
-    if (value < min || value > max) return {STATUS_SETTINGS, rangeError(bound.letter, min, max)};
+  for (const lib::Carried& c : lib::CARRIED) {
+    const base::Field& f = *c.field;
+    if (f.letter == 0) continue;  // the count of warriors, checked above
+    const int32_t value = settings.*c.outer;
+    if (f.unsetBelowRange() && value == 0) continue;
+    if (value < f.min || value > f.max) return {STATUS_SETTINGS, rangeError(f.letter, f.min, f.max)};
   }
-  if (settings.scoreFormula.size() > driver::TEXT_VALUE_LIMIT ||
+  if (settings.scoreFormula.size() > base::TEXT_VALUE_LIMIT ||
       settings.scoreFormula.find('\0') != std::string::npos) {
     char line[80];
     std::snprintf(line, sizeof line, text::badArgument, '=');
     return {STATUS_SETTINGS, line};
   }
-  driver::Options o = toOptions(settings);
+  base::Settings o = toOptions(settings);
   assembler::Registers registers;
   std::string failed;
-  for (const char* message : driver::crossCheck(o, registers)) failed += message;
+  for (const char* message : base::crossCheck(o, registers)) failed += message;
   if (!failed.empty()) return {STATUS_SETTINGS, failed};
   settings.MINDISTANCE = o.MINDISTANCE;
   settings.PSPACESIZE = o.PSPACESIZE;
@@ -172,7 +125,7 @@ std::string statusText(int status) {
 }
 
 // The warrior just assembled, as a value.
-std::shared_ptr<const Warrior::Data> takeWarrior(const sim::Warrior& w, const driver::Options& options,
+std::shared_ptr<const Warrior::Data> takeWarrior(const sim::Warrior& w, const base::Settings& options,
                                                  const Settings& settings, const std::string& sourceName,
                                                  const std::string& diagnostics) {
   auto data = std::make_shared<Warrior::Data>();
@@ -204,7 +157,7 @@ Assembly assemble(const std::string* source, const std::string& name, const Sett
       result.diagnostics = e.text;
       return result;
     }
-    const driver::Options options = toOptions(settings);
+    const base::Settings options = toOptions(settings);
     assembler::Registers registers;
     sim::Warrior assembled;
     assembler::Assembler assembler(options, registers, &assembled);
@@ -327,9 +280,9 @@ bool MatchAccess::assembledFor(const Warrior& warrior, const Settings& settled) 
   return sameAssembly(warrior.settings(), settled);
 }
 
-driver::Options MatchAccess::options(const Settings& settled) { return toOptions(settled); }
+base::Settings MatchAccess::options(const Settings& settled) { return toOptions(settled); }
 
-int MatchAccess::play(Match& match, const Warrior* const* warriors, size_t count, const driver::Options& options,
+int MatchAccess::play(Match& match, const Warrior* const* warriors, size_t count, const base::Settings& options,
                       const PlayOptions& how) {
   sim::SimState& state = match.state_->battle;
   // The flag and counter belong to this call alone.
@@ -379,7 +332,7 @@ MatchResult Match::play(const std::vector<Warrior>& warriors, const Settings& gi
     players.reserve(count);
     for (const Warrior& w : warriors) players.push_back(&w);
     if (Error e = MatchAccess::check(players.data(), count, settings)) return failure(r, e.status, e.text);
-    const driver::Options options = toOptions(settings);
+    const base::Settings options = toOptions(settings);
     r.score.assign(count, {});
     if (settings.ROUNDS == 0) return r;
     Capture errors(Capture::ERR);

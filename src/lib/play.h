@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "driver/options.h"
+#include "base/settings.h"
 #include "korvo/korvo.h"
 #include "sim/simulate.h"
 
@@ -15,11 +15,11 @@ struct MatchAccess {
   static Error check(const Warrior* const* warriors, size_t count, Settings& settings);
   // Whether it was assembled for these settled settings.
   static bool assembledFor(const Warrior& warrior, const Settings& settled);
-  static driver::Options options(const Settings& settled);
+  static base::Settings options(const Settings& settled);
   // Plays warriors that passed check on options made from the settled
   // settings; returns the simulator's status. Texts the simulator prints go
   // to the calling thread's streams.
-  static int play(Match& match, const Warrior* const* warriors, size_t count, const driver::Options& options,
+  static int play(Match& match, const Warrior* const* warriors, size_t count, const base::Settings& options,
                   const PlayOptions& how);
   // The battle of the last play: its warriors' counters and roundsPlayed.
   static const sim::SimState& battle(const Match& match);

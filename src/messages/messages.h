@@ -40,10 +40,26 @@ inline constexpr char fixedSeries[] = "Fixed position series";
 inline constexpr char fixedPosition[] = "Fixed position of warrior #2";
 inline constexpr char sortOutput[] = "Sort result output by score";
 inline constexpr char scoreFormula[] = "Score formula $ [(W*W-1)/S]";
-inline constexpr char defaultScoreFormula[] = "(W*W-1)/S";
 inline constexpr char extendedDialect[] = "Extended dialect (P-space)";
 inline constexpr char pspaceSize[] = "Size of P-space [CORESIZE/16]";
 inline constexpr char roundThreads[] = "Threads for rounds [0 = all]";
+// The usage screen's text of each option letter; an option without one is not shown.
+struct OptionText {
+  char letter;
+  const char* text;
+};
+inline constexpr OptionText optionTexts[] = {
+    {'r', rounds},      {'e', enterDebugger},   {'s', coreSize},      {'b', brief},
+    {'c', cycles},      {'V', verbose},         {'p', processes},     {'k', koth},
+    {'l', maxLength},   {'8', icws88},          {'d', distance},      {'f', fixedSeries},
+    {'F', fixedPosition}, {'o', sortOutput},    {'=', scoreFormula},  {'x', extendedDialect},
+    {'S', pspaceSize},  {'j', roundThreads},
+};
+constexpr const char* optionText(char letter) {
+  for (const OptionText& row : optionTexts)
+    if (row.letter == letter) return row.text;
+  return nullptr;
+}
 // Errors while the arguments and parameter files are read.
 inline constexpr char unknownOption[] = "\nUnknown option \"%s\"\n";
 inline constexpr char badArgument[] = "\nBad argument for \"-%c\" switch\n";

@@ -15,6 +15,8 @@
 #include "../shared_warriors.h"
 #include "asm_fixture.h"
 #include "sim/listing.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 using namespace korvo;
 using namespace korvo::assembler::testing;
@@ -168,17 +170,17 @@ TEST_F(RealWarriors, OutsideTheDialectBattlesUnderTheExtension) {
   const std::vector<fs::path> base = redFiles(warriorsDir / "hill88");
   ASSERT_FALSE(extended.empty());
   ASSERT_FALSE(base.empty());
+  const korvo::support::Scratch scratch;
   for (size_t i = 0; i < extended.size(); ++i) {
     for (const fs::path& other : {extended[(i + 1) % extended.size()], base[(i * 7) % base.size()]}) {
       SCOPED_TRACE(extended[i].filename().string() + " against " + other.filename().string());
-      const std::string command = std::string("'") + KORVO_BINARY + "' -x -b -r 100 '" + extended[i].string() +
-                                  "' '" + other.string() + "' 2>/dev/null </dev/null";
-      std::FILE* run = popen(command.c_str(), "r");
-      ASSERT_NE(run, nullptr);
-      char line[512];
-      std::string last;
-      while (std::fgets(line, sizeof line, run)) last = line;
-      EXPECT_EQ(pclose(run), 0);
+      korvo::support::Launch launch;
+      launch.program = KORVO_BINARY;
+      launch.args = {"-x", "-b", "-r", "100", extended[i].string(), other.string()};
+      const korvo::support::Outcome run = korvo::support::run(launch, scratch.dir());
+      EXPECT_EQ(run.status, 0) << run.err;
+      const size_t lastLine = run.out.size() < 2 ? std::string::npos : run.out.rfind('\n', run.out.size() - 2);
+      const std::string last = lastLine == std::string::npos ? run.out : run.out.substr(lastLine + 1);
       int wins = -1, losses = -1, ties = -1;
       ASSERT_EQ(std::sscanf(last.c_str(), "Results: %d %d %d", &wins, &losses, &ties), 3) << last;
       EXPECT_EQ(wins + losses + ties, 100) << last;

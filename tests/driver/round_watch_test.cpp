@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../terminal.h"
 #include "driver/round_watch.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -37,23 +37,15 @@ TEST(ProgressLine, RoundsRateAndTimeLeft) {
   for (const Case& c : cases) EXPECT_EQ(progressLine(c.state), c.line) << c.state.roundsDone;
 }
 
-std::string readWhole(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using korvo::support::readFile;
 
 class LongRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvo-longrun-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    std::ofstream(folder + "/imp.red") << ";name Imp\n;assert 1\nmov 0, 1\n";
-    std::ofstream(folder + "/sitter.red") << ";name Sitter\n;assert 1\njmp 0\n";
+    ASSERT_TRUE(scratch.ready());
+    scratch.write("imp.red", ";name Imp\n;assert 1\nmov 0, 1\n");
+    scratch.write("sitter.red", ";name Sitter\n;assert 1\njmp 0\n");
   }
-  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
   // The results a plain run of `rounds` rounds prints, the rest of args alike.
   std::string plainRun(std::vector<std::string> args, long long rounds) {
@@ -61,10 +53,11 @@ class LongRun : public ::testing::Test {
     for (std::string& a : args) command += " '" + (a == "ROUNDS" ? std::to_string(rounds) : a) + "'";
     command += " > plain.out 2> /dev/null";
     std::system(command.c_str());
-    return readWhole(folder + "/plain.out");
+    return readFile(folder + "/plain.out");
   }
 
-  std::string folder;
+  korvo::support::Scratch scratch;
+  const std::string folder = scratch.dir();
 };
 
 // Imps tie every round at the full cycle count, so the run lasts far beyond the
@@ -103,7 +96,7 @@ TEST_F(LongRun, ProgressThenCtrlCReportsTheFinishedRounds) {
     const long long finished = std::stoll(found[1].str());
     EXPECT_GT(finished, 0);
     // What stdout got is what a run of the finished rounds prints, and no progress.
-    const std::string results = readWhole(folder + "/run.out");
+    const std::string results = readFile(folder + "/run.out");
     EXPECT_EQ(results, plainRun(run, finished));
     EXPECT_EQ(results.find("rounds/s"), std::string::npos);
   }
@@ -111,24 +104,15 @@ TEST_F(LongRun, ProgressThenCtrlCReportsTheFinishedRounds) {
 
 // Standard error in a file, as in a script: Ctrl-C ends korvo as it always has.
 TEST_F(LongRun, WithoutTerminalCtrlCEndsTheRunAsBefore) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const std::string out = folder + "/quiet.out";
-    if (std::freopen(out.c_str(), "w", stdout) == nullptr || std::freopen(out.c_str(), "a", stderr) == nullptr)
-      _exit(126);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    execl(KORVO_BINARY, KORVO_BINARY, "-b", "-r", "2000000000", "imp.red", "sitter.red", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  korvo::support::Launch launch;
+  launch.program = KORVO_BINARY;
+  launch.args = {"-b", "-r", "2000000000", "imp.red", "sitter.red"};
+  launch.dir = folder;
   // The signal may come before or during the rounds: either way nothing catches it.
-  usleep(300 * 1000);
-  ASSERT_EQ(kill(child, SIGINT), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
-  EXPECT_EQ(readWhole(folder + "/quiet.out"), "");
+  launch.interruptAfter = std::chrono::milliseconds(300);
+  const korvo::support::Outcome quiet = korvo::support::run(launch, folder);
+  EXPECT_EQ(quiet.signal, SIGINT) << "exit status " << quiet.status;
+  EXPECT_EQ(quiet.out + quiet.err, "");
 }
 
 }  // namespace

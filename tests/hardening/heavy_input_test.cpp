@@ -5,101 +5,40 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
+#include "support/sanitizer.h"
+#include "support/scratch.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using korvo::support::Input;
+using korvo::support::Outcome;
+using korvo::support::sanitized;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-enum class Input { END, CLOSED, FILE };
-
-class Scratch {
+class Scratch : public korvo::support::Scratch {
  public:
-  Scratch() {
-    char name[] = "/tmp/korvo-hardening-XXXXXX";
-    if (mkdtemp(name) != nullptr) dir_ = name;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-
-  // Runs korvo in the scratch folder. addressLimit (bytes, 0 = none) caps the
-  // address space, so an allocation past it fails at once whatever the machine.
-  Outcome run(const std::vector<std::string>& args, Input input = Input::END,
-              rlim_t addressLimit = 0) const {
-    Outcome outcome;
-    pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir_.c_str()) != 0) _exit(120);
-      int in = -1;
-      if (input == Input::END) in = open("/dev/null", O_RDONLY);
-      if (input == Input::FILE) in = open("stdin", O_RDONLY);
-      if (input == Input::CLOSED) {
-        close(0);
-      } else if (in < 0 || dup2(in, 0) < 0) {
-        _exit(121);
-      }
-      int out = open("actual.stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open("actual.stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(122);
-      if (addressLimit != 0) {
-        struct rlimit limit = {addressLimit, addressLimit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(123);
-      }
-      std::vector<char*> argv = {const_cast<char*>(KORVO_BINARY)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(KORVO_BINARY, argv.data());
-      _exit(124);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = read("actual.stdout");
-    outcome.err = read("actual.stderr");
-    return outcome;
-  }
-
- private:
-  std::string dir_;
-  std::string read(const std::string& name) const {
-    std::ifstream file(path(name), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+  // Runs korvo in the scratch folder; Input::FILE reads its file "stdin".
+  // addressLimit (bytes, 0 = none) caps the address space, so an allocation
+  // past it fails at once whatever the machine.
+  Outcome run(const std::vector<std::string>& args, Input input = Input::EMPTY, rlim_t addressLimit = 0) const {
+    korvo::support::Launch launch;
+    launch.program = KORVO_BINARY;
+    launch.args = args;
+    launch.dir = dir();
+    launch.input = input;
+    launch.inputFile = path("stdin");
+    launch.addressLimit = addressLimit;
+    return korvo::support::run(launch, dir());
   }
 };
 
@@ -165,7 +104,7 @@ TEST(HardeningInput, ClosedStandardInput) {
   scratch.write("imp.red", ";assert 1\n mov 0, 1\n");
   const std::vector<std::string> debug = {"-e", "-c", "30", "imp.red"};
   Outcome closed = scratch.run(debug, Input::CLOSED);
-  Outcome atEnd = scratch.run(debug, Input::END);
+  Outcome atEnd = scratch.run(debug, Input::EMPTY);
   EXPECT_EQ(closed.status, 0);
   EXPECT_NE(closed.out.find("(cdb) EOF reading command input\n"), std::string::npos) << closed.out;
   EXPECT_EQ(closed.out, atEnd.out);
@@ -209,7 +148,7 @@ TEST(HeavyInput, BuffersBeyondMemory) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[2]);
-    Outcome outcome = scratch.run(args, Input::END, rlim_t{4} << 30);
+    Outcome outcome = scratch.run(args, Input::EMPTY, rlim_t{4} << 30);
     EXPECT_EQ(outcome.status, 254);
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "Out of memory\n");

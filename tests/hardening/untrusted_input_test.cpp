@@ -9,29 +9,22 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/process.h"
+#include "support/sanitizer.h"
+#include "support/scratch.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+using korvo::support::Outcome;
+using korvo::support::sanitized;
 
 // Standard input: empty, the file "stdin" of the folder, a pipe kept open and
 // never written, a pipe fed " dat 0, 0" lines for ever, or /dev/zero.
@@ -47,33 +40,12 @@ struct Launch {
   rlim_t addressLimit = 0;    // bytes, 0 = none
 };
 
-struct Outcome {
-  int status = -1;
-  bool hung = false;  // still running after the wait bound, then killed
-  std::string out, err;
-};
-
 // A run that waits for input it will never get is stopped here and fails its
 // test; a sound run ends in a fraction of this.
-constexpr int WAIT_BOUND_MS = 120000;
+constexpr std::chrono::milliseconds WAIT_BOUND{120000};
 
-class Scratch {
+class Scratch : public korvo::support::Scratch {
  public:
-  Scratch() {
-    char name[] = "/tmp/korvo-untrusted-XXXXXX";
-    if (mkdtemp(name) != nullptr) dir_ = name;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
-  }
-  bool ready() const { return !dir_.empty(); }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void write(const std::string& name, const std::string& text) const {
-    std::ofstream(path(name), std::ios::binary) << text;
-  }
-  bool exists(const std::string& name) const { return fs::exists(path(name)); }
-
   Outcome run(const Launch& r) const {
     Outcome outcome;
     int inPipe[2] = {-1, -1};
@@ -97,7 +69,7 @@ class Scratch {
     if (inPipe[0] >= 0) close(inPipe[0]);
     // An open pipe stays open, unwritten, until korvo has ended.
     if (r.in == In::ENDLESS_PIPE) close(inPipe[1]);
-    if (child > 0) outcome.status = waitBounded(child, outcome.hung);
+    if (child > 0) korvo::support::settle(outcome, korvo::support::waitBounded(child, WAIT_BOUND, outcome.hung));
     if (r.in == In::OPEN_PIPE) close(inPipe[1]);
     if (feeder > 0) {
       kill(feeder, SIGKILL);
@@ -109,10 +81,8 @@ class Scratch {
   }
 
  private:
-  std::string dir_;
-
   [[noreturn]] void childSide(const Launch& r, const int* inPipe) const {
-    if (chdir(dir_.c_str()) != 0) _exit(120);
+    if (chdir(dir().c_str()) != 0) _exit(120);
     // Every descriptor is opened before any standard one is replaced or closed,
     // so none of them lands on a closed standard number.
     int in = -1;
@@ -151,30 +121,6 @@ class Scratch {
     argv.push_back(nullptr);
     execv(KORVO_BINARY, argv.data());
     _exit(125);
-  }
-
-  static int waitBounded(pid_t child, bool& hung) {
-    int status = 0;
-    for (int waited = 0;; waited += 10) {
-      const pid_t done = waitpid(child, &status, WNOHANG);
-      if (done == child) break;
-      if (done < 0 && errno != EINTR) return -1;
-      if (waited >= WAIT_BOUND_MS) {
-        hung = true;
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        break;
-      }
-      usleep(10000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-
-  std::string read(const std::string& name) const {
-    std::ifstream file(path(name), std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
   }
 };
 

@@ -154,9 +154,10 @@ TEST(HillFiles, ATooLargeFileLeavesTheOldOne) {
     const bool written = writeWhole(path, std::string(100000, 'x'), &error);
     _exit(!written && error == EFBIG ? 0 : 1);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GE(child, 0);
+  bool hung = false;
+  const int status = korvo::support::waitBounded(child, korvo::support::TIME_LIMIT, hung);
+  EXPECT_TRUE(!hung && status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(hilltest::readFile(path), "old\n");
   EXPECT_EQ(namesIn(scratch.dir()), std::vector<std::string>{"big.json"});
 }

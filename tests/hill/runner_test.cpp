@@ -13,6 +13,8 @@
 
 #include "hill/progress.h"
 #include "hill/runner.h"
+#include "support/process.h"
+#include "support/sanitizer.h"
 
 using namespace korvo::hill;
 
@@ -97,9 +99,7 @@ TEST(HillRunner, AFailureStopsTheRunWithItsStatus) {
 // Threads the system will not start (here: no address space for their
 // stacks) are done without; with none at all the calling thread plays.
 TEST(HillRunner, ThreadsThatCannotStartAreDoneWithout) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
-#endif
+  if (korvo::support::shadowMemory) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
   for (const long long room : {24LL << 20, 1LL << 20}) {
     SCOPED_TRACE(room);
     const pid_t child = fork();
@@ -129,8 +129,11 @@ TEST(HillRunner, ThreadsThatCannotStartAreDoneWithout) {
       for (std::size_t p = 0; p < todo.size(); ++p) all = all && outcomes[p] == outcomeOf(p);
       _exit(!all ? 1 : highestWorker.load() >= 63 ? 2 : 0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_GE(child, 0);
+    bool hung = false;
+    const int status = korvo::support::waitBounded(child, korvo::support::TIME_LIMIT, hung);
+    ASSERT_FALSE(hung);
+    ASSERT_NE(status, -1);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: outcomes missing, 2: every thread started after all";
   }

@@ -9,23 +9,12 @@
 
 #include "hill/hill.h"
 #include "hill_fixture.h"
+#include "support/sanitizer.h"
 
 using hilltest::Result;
 using hilltest::Scratch;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
 
 const std::string EXAMPLES = KORVO_SOURCE_DIR "/examples/";
 const std::string HILL = KORVO_HILL_BINARY;
@@ -108,8 +97,9 @@ Ended runHillHere(const std::vector<std::string>& args, const Scratch& scratch, 
     korvo::hill::setWriteHook(hook);
     _exit(korvo::hill::runHill(static_cast<int>(words.size()), argv.data()));
   }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return ended;
+  bool hung = false;
+  const int status = child < 0 ? -1 : korvo::support::waitBounded(child, korvo::support::TIME_LIMIT, hung);
+  if (status == -1 || hung) return ended;
   ended.exited = WIFEXITED(status);
   ended.status = ended.exited ? WEXITSTATUS(status) : WTERMSIG(status);
   ended.out = hilltest::readFile(out);
@@ -147,7 +137,7 @@ TEST(HillUnattended, CtrlCWhileTheFilesAreWrittenWaitsForThemAll) {
 // Under a limit of address space not every thread asked for can start: the
 // hill plays on those that do, with the same result.
 TEST(HillUnattended, ThreadsThatCannotStartAreDoneWithout) {
-  if (sanitized) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
+  if (korvo::support::shadowMemory) GTEST_SKIP() << "the sanitizers' shadow memory needs an unlimited address space";
   if (!hilltest::haveSharedWarriors()) GTEST_SKIP() << "the real warriors (../shared/warriors/hill88) are absent";
   Scratch scratch;
   const std::string twelve = quoted(hilltest::hill88(12));

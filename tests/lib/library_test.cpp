@@ -252,7 +252,7 @@ TEST(Library, AssemblyDiagnosticsAreValues) {
   const korvo::Assembly before = korvo::assembleString(DWARF, s, "dwarf.red");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string path = scratch.file("w.red", c.text);
+    const std::string path = scratch.write("w.red", c.text);
     const auto run = runKorvo(scratch, {"-r", "0", path});
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -301,7 +301,7 @@ TEST(Library, MatchErrorsLeaveTheMatchUsable) {
   s.ROUNDS = 5;
   s.fixedSeries = 1;
   Scratch scratch;
-  const std::string impPath = scratch.file("imp.red", IMP), dwarfPath = scratch.file("dwarf.red", DWARF);
+  const std::string impPath = scratch.write("imp.red", IMP), dwarfPath = scratch.write("dwarf.red", DWARF);
   const korvo::Warrior imp = *korvo::assembleString(IMP, s, impPath).warrior;
   const korvo::Warrior dwarf = *korvo::assembleString(DWARF, s, dwarfPath).warrior;
   korvo::Match match;

@@ -64,13 +64,13 @@ TEST(MatchProgram, EveryOutputIsTheOneThreadRuns) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> one = {"-j", "1"};
     one.insert(one.end(), c.args.begin(), c.args.end());
-    const korvo::testing_lib::Run want = runKorvo(scratch, one);
+    const korvo::testing_lib::Run want = korvo::testing_lib::runKorvo(scratch, one);
     ASSERT_NE(want.out, "");
     for (const char* threads : {"2", "3", "8", "0"}) {
       SCOPED_TRACE(std::string("-j ") + threads);
       std::vector<std::string> args = {"-j", threads};
       args.insert(args.end(), c.args.begin(), c.args.end());
-      const korvo::testing_lib::Run got = runKorvo(scratch, args);
+      const korvo::testing_lib::Run got = korvo::testing_lib::runKorvo(scratch, args);
       EXPECT_EQ(got.status, want.status);
       EXPECT_EQ(got.out, want.out);
       EXPECT_EQ(got.err, want.err);

@@ -10,23 +10,14 @@
 #include <vector>
 
 #include "docs/shell.h"
+#include "support/sanitizer.h"
 #include "view_fixture.h"
 
 namespace {
 
 using namespace korvo::docs;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
+using korvo::support::sanitized;
 
 const std::string view = KORVO_VIEW_BINARY;
 const std::string korvo = KORVO_BINARY;

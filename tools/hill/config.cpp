@@ -1,7 +1,7 @@
 // hill/config.cpp - reading korvo-hill's command line and option files.
 //
-// The run options go through korvo's own table (letters, ranges, defaults,
-// flags that toggle) and token reader (quotes, comments, "$"), so a parameter
+// The run options go through korvo's own table of settings (letters, ranges,
+// defaults, flags that toggle) and token reader (quotes, comments, "$"), so a parameter
 // file that korvo reads means the same here. What differs is what a hill
 // needs: any number of warriors, long options, and one-line errors instead of
 // korvo's usage screen.
@@ -11,7 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "driver/options.h"
+#include "base/options.h"
+#include "lib/settings_link.h"
 #include "hill/text.h"
 #include "messages/messages.h"
 
@@ -25,40 +26,17 @@ namespace korvoText = msg::driver;
 // korvo's options that belong to one battle's output or to the debugger.
 constexpr char REFUSED_LETTERS[] = "bkoVe=Q";
 
-struct Target {
-  char letter;
-  int32_t Settings::*field;
-};
-constexpr Target TARGETS[] = {
-    {'r', &Settings::ROUNDS},       {'s', &Settings::CORESIZE},
-    {'c', &Settings::MAXCYCLES},    {'p', &Settings::MAXPROCESSES},
-    {'l', &Settings::MAXLENGTH},    {'d', &Settings::MINDISTANCE},
-    {'8', &Settings::icws88},       {'f', &Settings::fixedSeries},
-    {'F', &Settings::fixedPosition}, {'x', &Settings::extendedDialect},
-    {'S', &Settings::PSPACESIZE},
-};
-
-driver::OptionSpec* findRow(driver::OptionTable& table, char letter) {
-  for (driver::OptionSpec& row : table) {
-    if (row.target == nullptr && row.textTarget == nullptr) break;
-    if (row.letter == letter) return &row;
-  }
-  return nullptr;
-}
-
 class Reader {
  public:
-  explicit Reader(Config& config)
-      : config_(config), parser_(korvoOptions_, nullptr, registers_),
-        table_(driver::OptionParser::defaultTable(korvoOptions_)) {}
+  explicit Reader(Config& config) : config_(config) {}
 
   // Where the command line is read from; korvo's token reader keeps it.
-  driver::ParserState& cursor() { return parser_.parser; }
+  base::TokenReader& cursor() { return tokens_; }
 
   // source nullptr: the command line (through korvo's parser cursor).
   bool read(std::FILE* source) {
     std::string token;
-    while (parser_.nextToken(source, token) != 0) {
+    while (tokens_.next(source, token) != 0) {
       bool ok = true;
       if (token.size() > 2 && token[0] == '-' && token[1] == '-')
         ok = longOption(source, token);
@@ -74,8 +52,11 @@ class Reader {
   }
 
   void finish() {
-    for (const Target& t : TARGETS) config_.settings.*t.field = findRow(table_, t.letter)->value;
-    config_.threads = findRow(table_, 'j')->value;
+    for (const lib::Carried& c : lib::CARRIED) {
+      if (c.inner == &base::Settings::WARRIORS || c.inner == &base::Settings::roundThreads) continue;
+      config_.settings.*c.outer = values_.*c.inner;
+    }
+    config_.threads = values_.roundThreads;
   }
 
   std::string error;
@@ -100,20 +81,20 @@ class Reader {
     const bool known = target != nullptr || name == "--seed" || name == "--shard" || name == "--bench";
     if (!known) return fail(format(text::unknownLongOption, name.c_str()));
     std::string value;
-    if (parser_.nextToken(source, value) == 0) return fail(format(text::missingValue, name.c_str()));
+    if (tokens_.next(source, value) == 0) return fail(format(text::missingValue, name.c_str()));
     if (target != nullptr) {
       *target = value;
     } else if (name == "--bench") {
       config_.benchDir = value;
     } else if (name == "--seed") {
       int32_t seed = 0;
-      if (!driver::readNumber(value, seed)) return fail(text::badSeed);
+      if (!base::readNumber(value, seed)) return fail(text::badSeed);
       config_.seed = seed;
     } else {
       const std::size_t slash = value.find('/');
       int32_t k = 0, n = 0;
-      if (slash == std::string::npos || !driver::readNumber(value.substr(0, slash), k) ||
-          !driver::readNumber(value.substr(slash + 1), n) || k < 1 || k > n)
+      if (slash == std::string::npos || !base::readNumber(value.substr(0, slash), k) ||
+          !base::readNumber(value.substr(slash + 1), n) || k < 1 || k > n)
         return fail(text::badShard);
       config_.shard = k;
       config_.shards = n;
@@ -131,22 +112,23 @@ class Reader {
       }
       for (const char* r = REFUSED_LETTERS; *r != '\0'; ++r)
         if (*r == letter) return fail(format(text::refusedOption, letter));
-      driver::OptionSpec* row = findRow(table_, letter);
+      const base::Field* row = base::fieldByLetter(letter);
       if (row == nullptr) return fail(oneLine(format(korvoText::unknownOption, letters.c_str())));
       if (letter != 'j') config_.runOptionGiven = true;
-      if (row->kind == driver::OPTION_FLAG) {
-        row->value = row->value == 0 ? 1 : 0;
+      int32_t& held = values_.*row->number;
+      if (row->kind == base::FieldKind::FLAG) {
+        held = held == 0 ? 1 : 0;
         continue;
       }
       std::string value;
       int32_t number = 0;
-      if (!last || parser_.nextToken(source, value) == 0 || !driver::readNumber(value, number))
+      if (!last || tokens_.next(source, value) == 0 || !base::readNumber(value, number))
         return fail(oneLine(format(korvoText::badArgument, letter)));
       if (number < row->min || number > row->max)
         return fail(oneLine(format(korvoText::outOfRange, letter) +
                             format(korvoText::range, static_cast<long>(row->min),
                                    static_cast<long>(row->max))));
-      row->value = number;
+      held = number;
       return true;
     }
     return true;
@@ -155,8 +137,8 @@ class Reader {
   bool optionFile(std::FILE* source) {
     const std::string cannotOpen = oneLine(korvoText::cannotOpenParameterFile);
     std::string name;
-    if (parser_.nextToken(source, name) == 0) return fail(cannotOpen);
-    if (depth_ >= driver::PARAMETER_FILE_DEPTH) return fail(cannotOpen);
+    if (tokens_.next(source, name) == 0) return fail(cannotOpen);
+    if (depth_ >= base::PARAMETER_FILE_DEPTH) return fail(cannotOpen);
     const bool fromStandardInput = name == "-";
     std::FILE* stream = stdin;
     if (fromStandardInput) {
@@ -190,10 +172,8 @@ class Reader {
   }
 
   Config& config_;
-  driver::Options korvoOptions_;  // the rows' targets; the values are read from the rows
-  assembler::Registers registers_;
-  driver::OptionParser parser_;
-  driver::OptionTable table_;
+  base::Settings values_;  // korvo's run options as read, from their defaults
+  base::TokenReader tokens_;
   int depth_ = 0;
   bool located_ = false;
 };
@@ -210,7 +190,7 @@ Parsed parseCommandLine(int argc, char** argv) {
     if (config.help || config.version) return parsed;
   }
   Reader reader(config);
-  reader.cursor() = driver::ParserState{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0, 0, true};
+  reader.cursor() = base::TokenReader{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0};
   try {
     if (!reader.read(nullptr)) {
       parsed.error = reader.error;
@@ -246,16 +226,16 @@ std::string checkConfig(const Config& config) {
 
 std::string usageText() {
   std::string out = text::usageHead;
-  driver::Options rows;
-  const driver::OptionTable table = driver::OptionParser::defaultTable(rows);
   int printed = 0;
-  for (const driver::OptionSpec& row : table) {
-    if (row.description == nullptr) continue;
+  for (int i = 0; i < base::OPTION_FIELDS; ++i) {
+    const base::Field& row = base::FIELDS[i];
+    const char* description = korvoText::optionText(row.letter);
+    if (description == nullptr) continue;
     bool refused = false;
     for (const char* r = REFUSED_LETTERS; *r != '\0'; ++r) refused = refused || *r == row.letter;
     if (refused) continue;
-    const char* mark = row.kind == driver::OPTION_NUMBER ? korvoText::kindNumber : korvoText::kindFlag;
-    out += format(korvoText::usageRow, row.letter, mark, row.letter == 'j' ? text::threadsRow : row.description);
+    const char* mark = row.kind == base::FieldKind::NUMBER ? korvoText::kindNumber : korvoText::kindFlag;
+    out += format(korvoText::usageRow, row.letter, mark, row.letter == 'j' ? text::threadsRow : description);
     if (++printed % 2 == 0) out += '\n';
   }
   if (printed % 2 != 0) out += '\n';

@@ -1,18 +1,33 @@
 // view/events.h - a recorded round as a stream of bytes, and its replay.
 //
-// The stream starts with every warrior's load (position, start, code), then
-// holds one entry per turn: a head byte (cells written, process added or
-// lost, whether the executed address is the expected one), the executed
-// address as a difference from that warrior's last one plus one, and every
-// written cell as its distance from the executed address and its new
-// contents. Numbers are variable-length (7 bits a byte, low bits first),
-// signed ones zigzagged, and core numbers are sent as the signed offsets a
-// listing shows, so most take one byte.
+// The turn stream. This is its one description: the C++ replay below and the
+// page's script (page/view.js) decode it, and a test holds the two against
+// each other on recorded rounds.
+//
+//   number    unsigned: 7 bits a byte, low bits first, the top bit set on
+//             every byte but the last. signed: zigzagged first (0, -1, 1,
+//             -2, ... as 0, 1, 2, 3, ...).
+//   core      a core number (an address difference or a field) as the signed
+//   number    offset a listing shows: v above CORESIZE / 2 is v - CORESIZE.
+//   cell      the opcode byte (opcode * 8 + modifier); the mode byte (A mode
+//             in bits 0-2, B mode in bits 3-5, bit 6 for flags 1, bit 7 for
+//             other nonzero flags, which then follow in a byte of their own);
+//             the A and B fields as signed core numbers.
+//   stream    per warrior in load order: position, start and code length as
+//             unsigned numbers, then that many cells; then one turn after
+//             another to the end of the round.
+//   turn      a head byte: bits 0-2 the count of cells written, HEAD_ADDED
+//             a process added, HEAD_LOST a process lost, HEAD_JUMPED the
+//             executed address is not the warrior's last one plus one (the
+//             first turn: its start). With HEAD_JUMPED the difference follows
+//             as a signed core number. Then per written cell its distance from
+//             the executed address, a signed core number, and the cell.
 //
 // Whose turn it is follows from the stream alone: the warriors take turns in
 // their circle from the first one, and one that loses its last process leaves
 // it. A cycle is complete when every warrior alive at its start has had its
-// turn. The page decodes the same stream the same way (page/view.js).
+// turn. What a replay needs besides the stream (core size, warriors, who is
+// first, the empty cell, turns and cycles) is in StreamInfo.
 #pragma once
 #include <cstdint>
 #include <string>
