@@ -59,6 +59,53 @@ struct Error {
 // its option's range reports as korvo does for that option letter.
 Error checkSettings(Settings& settings);
 
+// ---- Warriors as data ----------------------------------------------------
+//
+// The codes are those of korvo's cells (a code never changes: checksums and
+// recorded rounds hold them). The extended dialect's opcodes and modes are
+// accepted only with extendedDialect (and without icws88), as in a source.
+enum Opcode : uint8_t {
+  OP_MOV = 0, OP_ADD = 1, OP_SUB = 2, OP_MUL = 3, OP_DIV = 4, OP_MOD = 5,
+  OP_JMZ = 6, OP_JMN = 7, OP_DJN = 8, OP_CMP = 9, OP_SLT = 10, OP_SPL = 11,
+  OP_DAT = 12, OP_JMP = 13,
+  OP_SEQ = 16, OP_SNE = 17, OP_NOP = 18, OP_LDP = 19, OP_STP = 20,  // extended
+};
+enum Modifier : uint8_t {
+  MOD_A = 0, MOD_B = 1, MOD_AB = 2, MOD_BA = 3, MOD_F = 4, MOD_X = 5, MOD_I = 6,
+  // When building: the modifier the assembler gives an instruction written
+  // without one (the only one the '88 rules allow). Never read back.
+  MOD_DEFAULT = 7,
+};
+enum Mode : uint8_t {
+  MODE_IMMEDIATE = 0,       // #
+  MODE_DIRECT = 1,          // $
+  MODE_INDIRECT = 2,        // @
+  MODE_PREDECREMENT = 3,    // <
+  MODE_POSTINCREMENT = 4,   // >
+  MODE_A_INDIRECT = 5,      // *  (extended)
+  MODE_A_PREDECREMENT = 6,  // {  (extended)
+  MODE_A_POSTINCREMENT = 7, // }  (extended)
+};
+
+// One instruction of a warrior. Read back, the values are as the core holds
+// them, in 0 .. CORESIZE-1; when building, any value is reduced modulo the
+// core size as the assembler reduces an operand.
+struct Instruction {
+  int32_t opcode = OP_DAT;
+  int32_t modifier = MOD_F;
+  int32_t aMode = MODE_DIRECT;
+  int32_t aValue = 0;
+  int32_t bMode = MODE_DIRECT;
+  int32_t bValue = 0;
+  bool operator==(const Instruction&) const = default;
+};
+
+// The word of a code as the listing shows it ("MOV", "AB", "$"), or nullptr
+// for a code that is none. Opcodes of the extended dialect have their words.
+const char* opcodeName(int code);
+const char* modifierName(int code);  // nullptr for MOD_DEFAULT too
+const char* modeName(int code);
+
 class Warrior {
  public:
   struct Data;  // defined by the library
@@ -74,6 +121,11 @@ class Warrior {
   const std::string& diagnostics() const;
   // The settings it was assembled for (settled); a match must use the same.
   const Settings& settings() const;
+  // Its code as data, and the instruction execution starts at (reduced into
+  // 0 .. CORESIZE-1 as ORG and END reduce it: it may lie past the code).
+  // A PIN, and trace marks set for the debugger, are not part of the data.
+  std::vector<Instruction> instructions() const;
+  int32_t start() const;
 
   const Data& data() const { return *data_; }
   explicit Warrior(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
@@ -96,6 +148,18 @@ Assembly assembleFile(const std::string& path, const Settings& settings);
 // sourceName only names the source in diagnostics; "" reads as standard input.
 Assembly assembleString(const std::string& text, const Settings& settings,
                         const std::string& sourceName = "");
+
+// A warrior built from its code, without source text, checked against the
+// settings as the assembler checks a source: no more than MAXLENGTH
+// instructions, only opcodes, modifiers and modes of the dialect (the '88
+// rules under icws88), every value and the start reduced modulo CORESIZE.
+// A refusal comes back with status 3 and diagnostics in the assembler's form;
+// a start outside the code is warned of, as the assembler warns. Without a
+// name or an author it gets the assembler's ("Unknown", "Anonymous"). Its
+// listing is korvo's for the same code.
+Assembly buildWarrior(const std::vector<Instruction>& code, int32_t start, const Settings& settings,
+                      const std::optional<std::string>& name = std::nullopt,
+                      const std::optional<std::string>& author = std::nullopt);
 
 // How one play is seeded and watched.
 struct PlayOptions {

@@ -122,6 +122,77 @@ KORVO_API const char* korvo_warrior_author(const korvo_warrior* warrior, size_t*
 KORVO_API const char* korvo_warrior_listing(const korvo_warrior* warrior, size_t* length);
 KORVO_API int32_t korvo_warrior_length(const korvo_warrior* warrior);
 
+/* ---- Warriors as data -------------------------------------------------- */
+
+/* One instruction: the codes below and two values. Read back, the values are
+ * as the core holds them (0 .. coresize-1); when building, any value is
+ * reduced modulo the core size as the assembler reduces an operand. */
+typedef struct korvo_instruction {
+  int32_t opcode;   /* KORVO_OP_ */
+  int32_t modifier; /* KORVO_MOD_ */
+  int32_t a_mode;   /* KORVO_MODE_ */
+  int32_t a_value;
+  int32_t b_mode;
+  int32_t b_value;
+} korvo_instruction;
+#define KORVO_INSTRUCTION_SIZE 24 /* sizeof(korvo_instruction): six 32-bit fields */
+
+/* The codes of korvo's cells; those marked extended need the extended field
+ * (and not icws88), as their words do in a source. */
+enum {
+  KORVO_OP_MOV = 0, KORVO_OP_ADD = 1, KORVO_OP_SUB = 2, KORVO_OP_MUL = 3, KORVO_OP_DIV = 4,
+  KORVO_OP_MOD = 5, KORVO_OP_JMZ = 6, KORVO_OP_JMN = 7, KORVO_OP_DJN = 8, KORVO_OP_CMP = 9,
+  KORVO_OP_SLT = 10, KORVO_OP_SPL = 11, KORVO_OP_DAT = 12, KORVO_OP_JMP = 13,
+  KORVO_OP_SEQ = 16, KORVO_OP_SNE = 17, KORVO_OP_NOP = 18, KORVO_OP_LDP = 19, /* extended */
+  KORVO_OP_STP = 20                                                            /* extended */
+};
+enum {
+  KORVO_MOD_A = 0, KORVO_MOD_B = 1, KORVO_MOD_AB = 2, KORVO_MOD_BA = 3, KORVO_MOD_F = 4,
+  KORVO_MOD_X = 5, KORVO_MOD_I = 6,
+  /* When building: the modifier the assembler gives an instruction written
+   * without one (the only one icws88 allows). Never read back. */
+  KORVO_MOD_DEFAULT = 7
+};
+enum {
+  KORVO_MODE_IMMEDIATE = 0,      /* # */
+  KORVO_MODE_DIRECT = 1,         /* $ */
+  KORVO_MODE_INDIRECT = 2,       /* @ */
+  KORVO_MODE_PREDECREMENT = 3,   /* < */
+  KORVO_MODE_POSTINCREMENT = 4,  /* > */
+  KORVO_MODE_A_INDIRECT = 5,     /* * (extended) */
+  KORVO_MODE_A_PREDECREMENT = 6, /* { (extended) */
+  KORVO_MODE_A_POSTINCREMENT = 7 /* } (extended) */
+};
+
+/* The word of a code as korvo's listing shows it ("MOV", "AB", "$"), or NULL
+ * for a code that is none (KORVO_MOD_DEFAULT among them). */
+KORVO_API const char* korvo_opcode_name(int code);
+KORVO_API const char* korvo_modifier_name(int code);
+KORVO_API const char* korvo_mode_name(int code);
+
+/* Where execution starts: an instruction's place, reduced into 0 ..
+ * coresize-1 (it may lie past the code, as korvo warns); -1 for a warrior
+ * that did not assemble. */
+KORVO_API int32_t korvo_warrior_start(const korvo_warrior* warrior);
+/* The warrior's korvo_warrior_length instructions, written to out, which
+ * holds capacity elements. KORVO_MISUSE for a NULL or unassembled warrior,
+ * a capacity below the length, or a NULL out for a warrior of instructions;
+ * it leaves no text, as a warrior may be read by many threads at once. A
+ * PIN, and trace marks set for the debugger, are not part of the data. */
+KORVO_API int korvo_warrior_instructions(const korvo_warrior* warrior, korvo_instruction* out,
+                                         size_t capacity);
+/* A warrior built from count instructions (code holds count elements) and
+ * the place execution starts at, checked for these settings (NULL: the
+ * defaults) as the assembler checks a source: at most maxlength
+ * instructions, only codes of the dialect, values and start reduced modulo
+ * the core size. The handle is korvo_assemble_text's: a refusal has status
+ * KORVO_ASSEMBLY and diagnostics in the assembler's form. name and author
+ * NULL: the assembler's "Unknown" and "Anonymous". A count below 0, or a NULL
+ * code for a count above 0, is KORVO_MISUSE. */
+KORVO_API korvo_warrior* korvo_warrior_build(const korvo_settings* settings, const korvo_instruction* code,
+                                             int32_t count, int32_t start, const char* name,
+                                             const char* author);
+
 /* ---- Matches ----------------------------------------------------------- */
 
 typedef struct korvo_match korvo_match;

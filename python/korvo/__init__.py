@@ -10,7 +10,17 @@
     ['0 3', '7 3']
 
 korvo.assemble takes a warrior's source text and never opens a file;
-korvo.assemble_file takes the path of one.
+korvo.assemble_file takes the path of one. A warrior's code is data as well:
+Warrior.instructions and Warrior.start read it, and
+korvo.Warrior.from_instructions builds a warrior from a list of
+korvo.Instruction (or plain tuples) without source text:
+
+    >>> imp.instructions
+    (Instruction(opcode='MOV', modifier='I', a_mode='$', a_value=0, b_mode='$', b_value=1),)
+    >>> copy = korvo.Warrior.from_instructions(imp.instructions, imp.start, name=imp.name,
+    ...                                        author=imp.author)
+    >>> copy.listing == imp.listing
+    True
 
 Battles run in korvo's C library (libkorvo.so) with Python's global lock
 released, so battles handed to a concurrent.futures.ThreadPoolExecutor use
@@ -25,6 +35,7 @@ extended (the extended dialect, korvo's -x). They are checked by korvo's own
 rules; a refused value raises ValueError with korvo's message.
 """
 
+import collections
 import ctypes
 import dataclasses
 import os
@@ -38,8 +49,8 @@ _lib, library_path = _native.load()
 __version__ = _lib.korvo_version().decode()
 
 __all__ = ["assemble", "assemble_file", "battle", "evaluate", "evaluate_battles", "pair_seed",
-           "Evaluation", "Warrior", "BattleResult", "Error", "AssemblyError",
-           "SETTINGS", "library_path", "__version__"]
+           "Evaluation", "Warrior", "Instruction", "BattleResult", "Error", "AssemblyError",
+           "SETTINGS", "OPCODES", "MODIFIERS", "MODES", "library_path", "__version__"]
 
 class Error(Exception):
     """A failure korvo reports that is neither a refused setting nor a warrior
@@ -173,6 +184,104 @@ def _settings(values, formula=None):
     return handle
 
 
+def _names(function, codes):
+    return {code: function(code).decode() for code in codes if function(code) is not None}
+
+
+# The words of the codes, as korvo's listing shows them.
+_OPCODE_NAME = _names(_lib.korvo_opcode_name, range(32))
+_MODIFIER_NAME = _names(_lib.korvo_modifier_name, range(8))
+_MODE_NAME = _names(_lib.korvo_mode_name, range(8))
+OPCODES = tuple(_OPCODE_NAME.values())
+MODIFIERS = tuple(_MODIFIER_NAME.values())
+MODES = tuple(_MODE_NAME.values())
+_OPCODE_CODE = {name: code for code, name in _OPCODE_NAME.items()}
+_MODIFIER_CODE = {name: code for code, name in _MODIFIER_NAME.items()}
+_MODE_CODE = {name: code for code, name in _MODE_NAME.items()}
+
+
+class Instruction(collections.namedtuple(
+        "Instruction", ("opcode", "modifier", "a_mode", "a_value", "b_mode", "b_value"))):
+    """One instruction of a warrior, as Warrior.instructions gives it and
+    Warrior.from_instructions takes it (plain 6-tuples are taken too):
+
+        Instruction("MOV", "I", "$", 0, "$", 1)    # MOV.I $0, $1
+
+    opcode   -- a word of OPCODES ("MOV" ... "JMP"; "SEQ" ... "STP" need extended)
+    modifier -- a word of MODIFIERS, or None: the one the assembler gives an
+                instruction written without one (the only one icws88 allows)
+    a_mode, b_mode   -- a character of MODES ("#$@<>"; "*{}" need extended)
+    a_value, b_value -- integers; read back, as the core holds them
+                        (0 .. coresize-1); when building, any integer, reduced
+                        modulo the core size as the assembler does
+
+    Words are taken in any case; the library's codes (integers) are taken too.
+    """
+
+    __slots__ = ()
+
+
+def _code_of(kind, table, word, none=None):
+    if word is None and none is not None:
+        return none
+    if isinstance(word, int) and not isinstance(word, bool):
+        return min(max(word, -(1 << 31)), (1 << 31) - 1)  # out of range either way: the library says so
+    if isinstance(word, str) and word.upper() in table:
+        return table[word.upper()]
+    raise ValueError("korvo: unknown %s %r (known: %s)" % (kind, word, " ".join(table)))
+
+
+def _whole(name, value):
+    if not isinstance(value, int):
+        raise TypeError("korvo: %s takes an integer, not %s" % (name, type(value).__name__))
+    return int(value)
+
+
+def _value_in(value, coresize, what):
+    # The library takes 32 bits; a larger number is reduced here as it would be there.
+    return value if -(1 << 31) <= value < (1 << 31) else value % coresize
+
+
+def _instruction_codes(instructions):
+    """The instructions as tuples of codes (values as given), checked for shape."""
+    codes = []
+    for number, given in enumerate(instructions, 1):
+        try:
+            opcode, modifier, a_mode, a_value, b_mode, b_value = given
+        except (TypeError, ValueError):
+            raise TypeError("korvo: instruction %d is not an (opcode, modifier, a_mode, a_value, "
+                            "b_mode, b_value) tuple: %r" % (number, given)) from None
+        codes.append((_code_of("opcode", _OPCODE_CODE, opcode),
+                      _code_of("modifier", _MODIFIER_CODE, modifier, _native.DEFAULT_MODIFIER),
+                      _code_of("mode", _MODE_CODE, a_mode), _whole("a_value", a_value),
+                      _code_of("mode", _MODE_CODE, b_mode), _whole("b_value", b_value)))
+    return tuple(codes)
+
+
+def _label(what, text):
+    if text is None:
+        return None
+    if not isinstance(text, str):
+        raise TypeError("korvo: %s takes a str, not %s" % (what, type(text).__name__))
+    if "\0" in text:
+        raise ValueError("korvo: a warrior's %s holds no NUL character" % what)
+    return _native.encode(text)
+
+
+def _build_handle(settings, coresize, code, start, name, author):
+    array = (_native.INSTRUCTION * max(len(code), 1))(
+        *[(op, mod, am, _value_in(av, coresize, "a_value"), bm, _value_in(bv, coresize, "b_value"))
+          for op, mod, am, av, bm, bv in code])
+    pointer = _lib.korvo_warrior_build(settings.pointer, array, len(code),
+                                       _value_in(start, coresize, "start"),
+                                       _label("name", name), _label("author", author))
+    handle = _Handle(pointer, _lib.korvo_warrior_destroy)
+    status = _lib.korvo_warrior_status(handle.pointer)
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_warrior_error, handle.pointer))
+    return handle
+
+
 def _assembly_key(values):
     return tuple(values[i] for i in _ASSEMBLY_FIELDS)
 
@@ -189,20 +298,28 @@ class Warrior:
     source       -- the path it was read from (assemble_file), or None for a
                     text (assemble)
     settings     -- the settings it was assembled for, as a dict
+    instructions -- its code, a tuple of Instruction
+    start        -- the place in it execution starts at (0 .. coresize-1;
+                    past the code when korvo warned that it is)
+
+    Warrior.from_instructions() builds one from a list of instructions,
+    without source text.
 
     A battle under other settings (the number of warriors and of rounds
     included: warriors' constants see them) assembles it again from its
     source, once per set of settings, as korvo assembles every warrior for
-    its run.
+    its run; a warrior built from instructions is built again from them.
     """
 
     _KEEP = 4  # assemblies for other settings kept per warrior
 
-    def __init__(self, handle, values, source, text):
+    def __init__(self, handle, values, source, text, code=None):
         self._lock = threading.Lock()
         self._handles = {_assembly_key(values): handle}
         self._first = _assembly_key(values)
         self._text = text
+        self._code = code  # (codes, start, name, author) as given, for a built warrior
+        self._instructions = None
         self.source = source
         self.settings = {name: values[_FIELD[name]] for name in SETTINGS + ("warriors",)}
         pointer = handle.pointer
@@ -211,6 +328,38 @@ class Warrior:
         self.length = _lib.korvo_warrior_length(pointer)
         self.listing = _native.text(_lib.korvo_warrior_listing, pointer)
         self.diagnostics = _native.text(_lib.korvo_warrior_diagnostics, pointer)
+        self.start = _lib.korvo_warrior_start(pointer)
+
+    @classmethod
+    def from_instructions(cls, instructions, start=0, name=None, author=None, **settings):
+        """A warrior built from its instructions (Instruction objects or plain
+        6-tuples, see Instruction) without source text; execution starts at
+        instruction `start`. The settings are assemble's, and the code is
+        checked against them as the assembler checks a source: at most
+        maxlength instructions, only opcodes, modifiers and modes of the
+        dialect ('88 rules under icws88), values and start reduced modulo the
+        core size. name and author default to korvo's ("Unknown",
+        "Anonymous"). Its listing is the one korvo prints for the same code.
+
+        Raises AssemblyError with korvo's diagnostics when the code is
+        refused, ValueError for a refused setting or an unknown word.
+        """
+        values = _values(settings, _ASSEMBLE_SETTINGS)
+        handle = _settings(values)
+        code = (_instruction_codes(instructions), _whole("start", start), name, author)
+        return cls(_build_handle(handle, values[_FIELD["coresize"]], *code), values, None, None, code)
+
+    @property
+    def instructions(self):
+        if self._instructions is None:
+            pointer = self._handles[self._first].pointer
+            array = (_native.INSTRUCTION * max(self.length, 1))()
+            _lib.korvo_warrior_instructions(pointer, array, self.length)
+            self._instructions = tuple(
+                Instruction(_OPCODE_NAME[i.opcode], _MODIFIER_NAME[i.modifier], _MODE_NAME[i.a_mode],
+                            i.a_value, _MODE_NAME[i.b_mode], i.b_value)
+                for i in array[:self.length])
+        return self._instructions
 
     def __repr__(self):
         return "<korvo.Warrior %r by %r, length %d>" % (self.name, self.author, self.length)
@@ -218,7 +367,9 @@ class Warrior:
     def __reduce__(self):
         # Pickled as its source and settings (for a process pool, say): the
         # receiving process assembles it again, from the text it was given or
-        # from the file it was read from.
+        # from the file it was read from, or builds it from its instructions.
+        if self._code is not None:
+            return (_build_again, (self._code, self.settings))
         return (_assemble_again, (self.source if self.source is not None else self._text,
                                   self.settings))
 
@@ -227,7 +378,10 @@ class Warrior:
             handle = self._handles.get(key)
         if handle is not None:
             return handle
-        handle = _assemble_handle(settings, self.source, self._text)
+        if self._code is not None:
+            handle = _build_handle(settings, key[_ASSEMBLY_FIELDS.index(_FIELD["coresize"])], *self._code)
+        else:
+            handle = _assemble_handle(settings, self.source, self._text)
         with self._lock:
             if len(self._handles) > self._KEEP:
                 # Keep the first assembly: its attributes describe it.
@@ -288,6 +442,11 @@ def _assemble_again(source, settings):
     if isinstance(source, str):
         return assemble_file(source, **settings)
     return assemble(source, **settings)
+
+
+def _build_again(code, settings):
+    codes, start, name, author = code
+    return Warrior.from_instructions(codes, start, name, author, **settings)
 
 
 def _assembled(path, text, settings):

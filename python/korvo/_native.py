@@ -26,6 +26,18 @@ COUNTERS = 72
 BATCH_ARRAYS = ("wins", "losses", "ties", "scores", "rounds")  # in korvo_c.h's order
 WARRIOR_LIMIT = 36
 
+
+
+class INSTRUCTION(ctypes.Structure):
+    """korvo_instruction: six 32-bit fields (KORVO_INSTRUCTION_SIZE bytes)."""
+    _fields_ = [(name, ctypes.c_int32) for name in
+                ("opcode", "modifier", "a_mode", "a_value", "b_mode", "b_value")]
+
+
+INSTRUCTION_SIZE = 24
+assert ctypes.sizeof(INSTRUCTION) == INSTRUCTION_SIZE
+DEFAULT_MODIFIER = 7  # KORVO_MOD_DEFAULT
+
 _HERE = pathlib.Path(__file__).resolve().parent
 _NAME = "libkorvo.so"
 # The name the loader knows the installed library by: its soname.
@@ -100,6 +112,12 @@ def _declare(path):
         "korvo_warrior_author": (text_out, [handle, length]),
         "korvo_warrior_listing": (text_out, [handle, length]),
         "korvo_warrior_length": (c_int32, [handle]),
+        "korvo_opcode_name": (text, [c_int]),
+        "korvo_modifier_name": (text, [c_int]),
+        "korvo_mode_name": (text, [c_int]),
+        "korvo_warrior_start": (c_int32, [handle]),
+        "korvo_warrior_instructions": (c_int, [handle, ctypes.c_void_p, c_size_t]),
+        "korvo_warrior_build": (handle, [handle, ctypes.c_void_p, c_int32, c_int32, text, text]),
         "korvo_match_create": (handle, []),
         "korvo_match_destroy": (None, [handle]),
         "korvo_match_play": (c_int, [handle, handle, ctypes.POINTER(handle), c_int32,

@@ -92,6 +92,25 @@ int main(int argc, char** argv) {
   }
   printf("%d %d\n%d %d\n", (int)wins[1], (int)ties[1], (int)wins[2], (int)ties[2]);
   korvo_batch_destroy(batch);
+  /* The first warrior as data, built again: the same listing and battle. */
+  korvo_instruction code[100];
+  int32_t length = korvo_warrior_length(pair[0]);
+  if (korvo_warrior_instructions(pair[0], code, sizeof code / sizeof code[0]) != KORVO_OK) return 1;
+  korvo_warrior* copy = korvo_warrior_build(settings, code, length, korvo_warrior_start(pair[0]),
+                                            korvo_warrior_name(pair[0], NULL),
+                                            korvo_warrior_author(pair[0], NULL));
+  if (korvo_warrior_status(copy) != KORVO_OK ||
+      strcmp(korvo_warrior_listing(copy, NULL), korvo_warrior_listing(pair[0], NULL)) != 0) {
+    fputs(korvo_warrior_error(copy, NULL), stderr);
+    return 1;
+  }
+  const korvo_warrior* again[2] = {copy, pair[1]};
+  match = korvo_match_create();
+  if (korvo_match_play(match, settings, again, 2, NULL) != KORVO_OK) return 1;
+  for (int line = 0; line < korvo_match_koth_line_count(match); ++line)
+    printf("%s\n", korvo_match_koth_line(match, line, NULL));
+  korvo_match_destroy(match);
+  korvo_warrior_destroy(copy);
   for (int i = 0; i < 2; ++i) korvo_warrior_destroy(pair[i]);
   korvo_settings_destroy(settings);
   return argc == 3 ? 0 : 1;
@@ -124,7 +143,7 @@ class InstalledTree(unittest.TestCase):
                                   capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stderr)
             status, out, _ = support.run_korvo(["-b", "-k", "-f", "-r", 10, imp, dwarf])
-            self.assertEqual(done.stdout, out + out)
+            self.assertEqual(done.stdout, out + out + out)
 
 
 if __name__ == "__main__":

@@ -60,49 +60,44 @@ void Assembler::missing(const char* what) { report(MSG_MISSING, asmState.current
 
 void Assembler::improper(const char* token) { report(MSG_IMPROPER, asmState.currentLine, token); }
 
-namespace {
-
-// The default modifier for an opcode from the modes (after one-operand completion).
-uint8_t defaultModifier(const sim::OpcodeRow& row, int aMode, int bMode) {
-  const sim::DefaultModifiers& d = row.defaults;
-  return aMode == sim::MODE_IMMEDIATE ? d.aImmediate : bMode == sim::MODE_IMMEDIATE ? d.bImmediate : d.otherwise;
-}
-
-}  // namespace
-
-void Assembler::check88(const Instruction& ins) {
-  const sim::OpcodeRow& row = *sim::opcodeRow(asmState.currentOpcode);
-  char proper[256];
+int rule88Problems(const sim::OpcodeRow& row, int modifier, int aMode, int bMode, Rule88Problem (&out)[3]) {
+  int count = 0;
+  auto add = [&](int code, const char* format, const char* argument) {
+    out[count].code = code;
+    std::snprintf(out[count].argument, sizeof out[count].argument, format, argument);
+    ++count;
+  };
   switch (row.rule88) {
     case sim::RULE88_B_NOT_IMMEDIATE:
-      if (ins.bMode == sim::MODE_IMMEDIATE) {
-        std::snprintf(proper, sizeof proper, text::proper88Move, row.name);
-        report(MSG_INVALID_88, asmState.currentLine, proper);
-      }
+      if (bMode == sim::MODE_IMMEDIATE) add(MSG_INVALID_88, text::proper88Move, row.name);
       break;
     case sim::RULE88_ABSENT:
-      report(MSG_BAD_88, asmState.currentLine, row.name);
+      add(MSG_BAD_88, "%s", row.name);
       break;
     case sim::RULE88_A_NOT_IMMEDIATE:
-      if (ins.aMode == sim::MODE_IMMEDIATE) {
-        std::snprintf(proper, sizeof proper, text::proper88Jump, row.name);
-        report(MSG_INVALID_88, asmState.currentLine, proper);
-      }
+      if (aMode == sim::MODE_IMMEDIATE) add(MSG_INVALID_88, text::proper88Jump, row.name);
       break;
     case sim::RULE88_DATA_MODES: {
       auto allowed = [](int mode) {
         return mode == sim::MODE_IMMEDIATE || mode == sim::MODE_PREDECREMENT;
       };
-      if (!allowed(ins.aMode) || !allowed(ins.bMode))
-        report(MSG_INVALID_88, asmState.currentLine, text::proper88Data);
+      if (!allowed(aMode) || !allowed(bMode)) add(MSG_INVALID_88, "%s", text::proper88Data);
       break;
     }
     case sim::RULE88_ANY:
       break;
   }
-  if (asmState.currentModifier != 7) report(MSG_BAD_88, asmState.currentLine, text::modifierToken);
-  if (ins.aMode == sim::MODE_POSTINCREMENT || ins.bMode == sim::MODE_POSTINCREMENT)
-    report(MSG_BAD_88, asmState.currentLine, text::postIncrementToken);
+  if (modifier != 7) add(MSG_BAD_88, "%s", text::modifierToken);
+  if (aMode == sim::MODE_POSTINCREMENT || bMode == sim::MODE_POSTINCREMENT)
+    add(MSG_BAD_88, "%s", text::postIncrementToken);
+  return count;
+}
+
+void Assembler::check88(const Instruction& ins) {
+  Rule88Problem problems[3];
+  const int count =
+      rule88Problems(*sim::opcodeRow(asmState.currentOpcode), asmState.currentModifier, ins.aMode, ins.bMode, problems);
+  for (int i = 0; i < count; ++i) report(problems[i].code, asmState.currentLine, problems[i].argument);
 }
 
 // The symbol rule; returns the state the rest of the text goes on in, or -1
@@ -293,7 +288,7 @@ void Assembler::parseInstruction(const char* line, Instruction& ins) {
   if (options.icws88) check88(ins);
   if (asmState.currentModifier == 7)
     asmState.currentModifier =
-        defaultModifier(*sim::opcodeRow(asmState.currentOpcode), ins.aMode, ins.bMode);
+        sim::defaultModifier(*sim::opcodeRow(asmState.currentOpcode), ins.aMode, ins.bMode);
   ins.opcode = static_cast<uint8_t>(asmState.currentOpcode * 8 + asmState.currentModifier);
 }
 

@@ -16,6 +16,45 @@
 #include "lib/settings_link.h"
 #include "messages/messages.h"
 
+static_assert(sizeof(korvo_instruction) == KORVO_INSTRUCTION_SIZE);
+// The C codes are the library's.
+constexpr bool same(int a, int b) { return a == b; }
+static_assert(same(KORVO_OP_MOV, korvo::OP_MOV) &&
+              same(KORVO_OP_ADD, korvo::OP_ADD) &&
+              same(KORVO_OP_SUB, korvo::OP_SUB) &&
+              same(KORVO_OP_MUL, korvo::OP_MUL) &&
+              same(KORVO_OP_DIV, korvo::OP_DIV) &&
+              same(KORVO_OP_MOD, korvo::OP_MOD) &&
+              same(KORVO_OP_JMZ, korvo::OP_JMZ) &&
+              same(KORVO_OP_JMN, korvo::OP_JMN) &&
+              same(KORVO_OP_DJN, korvo::OP_DJN) &&
+              same(KORVO_OP_CMP, korvo::OP_CMP) &&
+              same(KORVO_OP_SLT, korvo::OP_SLT) &&
+              same(KORVO_OP_SPL, korvo::OP_SPL) &&
+              same(KORVO_OP_DAT, korvo::OP_DAT) &&
+              same(KORVO_OP_JMP, korvo::OP_JMP) &&
+              same(KORVO_OP_SEQ, korvo::OP_SEQ) &&
+              same(KORVO_OP_SNE, korvo::OP_SNE) &&
+              same(KORVO_OP_NOP, korvo::OP_NOP) &&
+              same(KORVO_OP_LDP, korvo::OP_LDP) &&
+              same(KORVO_OP_STP, korvo::OP_STP));
+static_assert(same(KORVO_MOD_A, korvo::MOD_A) &&
+              same(KORVO_MOD_B, korvo::MOD_B) &&
+              same(KORVO_MOD_AB, korvo::MOD_AB) &&
+              same(KORVO_MOD_BA, korvo::MOD_BA) &&
+              same(KORVO_MOD_F, korvo::MOD_F) &&
+              same(KORVO_MOD_X, korvo::MOD_X) &&
+              same(KORVO_MOD_I, korvo::MOD_I) &&
+              same(KORVO_MOD_DEFAULT, korvo::MOD_DEFAULT));
+static_assert(same(KORVO_MODE_IMMEDIATE, korvo::MODE_IMMEDIATE) &&
+              same(KORVO_MODE_DIRECT, korvo::MODE_DIRECT) &&
+              same(KORVO_MODE_INDIRECT, korvo::MODE_INDIRECT) &&
+              same(KORVO_MODE_PREDECREMENT, korvo::MODE_PREDECREMENT) &&
+              same(KORVO_MODE_POSTINCREMENT, korvo::MODE_POSTINCREMENT) &&
+              same(KORVO_MODE_A_INDIRECT, korvo::MODE_A_INDIRECT) &&
+              same(KORVO_MODE_A_PREDECREMENT, korvo::MODE_A_PREDECREMENT) &&
+              same(KORVO_MODE_A_POSTINCREMENT, korvo::MODE_A_POSTINCREMENT));
+
 struct korvo_settings {
   korvo::Settings values;
   std::string error;
@@ -278,6 +317,47 @@ const char* korvo_warrior_listing(const korvo_warrior* warrior, size_t* length) 
 
 int32_t korvo_warrior_length(const korvo_warrior* warrior) {
   return warrior != nullptr && warrior->warrior ? warrior->warrior->length() : -1;
+}
+
+const char* korvo_opcode_name(int code) { return korvo::opcodeName(code); }
+
+const char* korvo_modifier_name(int code) { return korvo::modifierName(code); }
+
+const char* korvo_mode_name(int code) { return korvo::modeName(code); }
+
+int32_t korvo_warrior_start(const korvo_warrior* warrior) {
+  return warrior != nullptr && warrior->warrior ? warrior->warrior->start() : -1;
+}
+
+int korvo_warrior_instructions(const korvo_warrior* warrior, korvo_instruction* out, size_t capacity) {
+  if (warrior == nullptr || !warrior->warrior) return KORVO_MISUSE;
+  const size_t length = size_t(warrior->warrior->length());
+  if (capacity < length || (length > 0 && out == nullptr)) return KORVO_MISUSE;
+  try {
+    const std::vector<korvo::Instruction> code = warrior->warrior->instructions();
+    for (size_t i = 0; i < code.size(); ++i)
+      out[i] = {code[i].opcode, code[i].modifier, code[i].aMode, code[i].aValue, code[i].bMode, code[i].bValue};
+  } catch (const std::bad_alloc&) {
+    return KORVO_NO_MEMORY;
+  }
+  return KORVO_OK;
+}
+
+korvo_warrior* korvo_warrior_build(const korvo_settings* settings, const korvo_instruction* code, int32_t count,
+                                   int32_t start, const char* name, const char* author) {
+  if (count < 0 || (count > 0 && code == nullptr)) {
+    char why[80];
+    std::snprintf(why, sizeof why, text::badInstructionList, int(count));
+    return refusedWarrior(why);
+  }
+  return assembleWith(settings, [&](const korvo::Settings& values) {
+    std::vector<korvo::Instruction> list(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+      list[size_t(i)] = {code[i].opcode, code[i].modifier, code[i].a_mode, code[i].a_value, code[i].b_mode,
+                         code[i].b_value};
+    auto given = [](const char* s) { return s != nullptr ? std::optional<std::string>(s) : std::nullopt; };
+    return korvo::buildWarrior(list, start, values, given(name), given(author));
+  });
 }
 
 korvo_match* korvo_match_create(void) {

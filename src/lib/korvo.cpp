@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "asm/assemble.h"
+#include "asm/diagnostics.h"
 #include "asm/evaluate.h"
+#include "asm/parser.h"
 #include "base/status.h"
 #include "base/options.h"
 #include "report/results.h"
@@ -183,6 +185,155 @@ Assembly assemble(const std::string* source, const std::string& name, const Sett
   return result;
 }
 
+// The public codes are the cells' own.
+constexpr bool same(int a, int b) { return a == b; }
+static_assert(same(OP_MOV, sim::OP_MOV) &&
+              same(OP_ADD, sim::OP_ADD) &&
+              same(OP_SUB, sim::OP_SUB) &&
+              same(OP_MUL, sim::OP_MUL) &&
+              same(OP_DIV, sim::OP_DIV) &&
+              same(OP_MOD, sim::OP_MOD) &&
+              same(OP_JMZ, sim::OP_JMZ) &&
+              same(OP_JMN, sim::OP_JMN) &&
+              same(OP_DJN, sim::OP_DJN) &&
+              same(OP_CMP, sim::OP_CMP) &&
+              same(OP_SLT, sim::OP_SLT) &&
+              same(OP_SPL, sim::OP_SPL) &&
+              same(OP_DAT, sim::OP_DAT) &&
+              same(OP_JMP, sim::OP_JMP) &&
+              same(OP_SEQ, sim::OP_SEQ) &&
+              same(OP_SNE, sim::OP_SNE) &&
+              same(OP_NOP, sim::OP_NOP) &&
+              same(OP_LDP, sim::OP_LDP) &&
+              same(OP_STP, sim::OP_STP));
+static_assert(same(MOD_A, sim::MOD_A) &&
+              same(MOD_B, sim::MOD_B) &&
+              same(MOD_AB, sim::MOD_AB) &&
+              same(MOD_BA, sim::MOD_BA) &&
+              same(MOD_F, sim::MOD_F) &&
+              same(MOD_X, sim::MOD_X) &&
+              same(MOD_I, sim::MOD_I) &&
+              MOD_DEFAULT == 7);
+static_assert(same(MODE_IMMEDIATE, sim::MODE_IMMEDIATE) &&
+              same(MODE_DIRECT, sim::MODE_DIRECT) &&
+              same(MODE_INDIRECT, sim::MODE_INDIRECT) &&
+              same(MODE_PREDECREMENT, sim::MODE_PREDECREMENT) &&
+              same(MODE_POSTINCREMENT, sim::MODE_POSTINCREMENT) &&
+              same(MODE_A_INDIRECT, sim::MODE_A_INDIRECT) &&
+              same(MODE_A_PREDECREMENT, sim::MODE_A_PREDECREMENT) &&
+              same(MODE_A_POSTINCREMENT, sim::MODE_A_POSTINCREMENT));
+
+// The assembler's messages and summary, for a warrior given as instructions.
+class Diagnostics {
+ public:
+  explicit Diagnostics(std::FILE* stream) : stream_(stream) {}
+  void error(int instruction, const char* format, const char* argument) {
+    ++errors_;
+    say(msg::assembler::errorKind, instruction, format, argument);
+  }
+  void warning(const char* format, const char* argument = "") {
+    ++warnings_;
+    say(msg::assembler::warningKind, 0, format, argument);
+  }
+  // The assembler's message of this code.
+  void error(int instruction, int code, const char* argument = "") {
+    error(instruction, msg::assembler::diagnostics[code].text, argument);
+  }
+  void summary(const std::string& name, const std::string& author) const {
+    if (errors_ + warnings_ == 0) return;
+    std::fprintf(stream_, msg::library::sourceInstructions, name.c_str(), author.c_str());
+    if (errors_ > 0) std::fprintf(stream_, msg::assembler::errorCount, errors_);
+    if (warnings_ > 0) std::fprintf(stream_, msg::assembler::warningCount, warnings_);
+    std::fputs("\n", stream_);
+  }
+  int errors() const { return errors_; }
+
+ private:
+  void say(const char* kind, int instruction, const char* format, const char* argument) {
+    char composed[256];
+    std::snprintf(composed, sizeof composed, format, argument);
+    if (instruction > 0) {
+      std::fputs(kind, stream_);
+      std::fprintf(stream_, msg::library::inInstruction, instruction);
+    } else {
+      std::fprintf(stream_, msg::assembler::withoutLine, kind);
+    }
+    std::fprintf(stream_, msg::assembler::indented, composed);
+  }
+  std::FILE* stream_;
+  int errors_ = 0, warnings_ = 0;
+};
+
+int32_t reduced(int64_t value, int32_t coreSize) {
+  int64_t r = value % coreSize;
+  if (r < 0) r += coreSize;
+  return int32_t(r);
+}
+
+// Whether the mode code is one, and of the dialect; a message when not.
+bool checkMode(int32_t mode, int number, const base::Settings& options, Diagnostics& say) {
+  char code[16];
+  if (mode < 0 || mode > MODE_A_POSTINCREMENT) {
+    std::snprintf(code, sizeof code, "%d", int(mode));
+    say.error(number, msg::library::noSuchMode, code);
+    return false;
+  }
+  const char word[2] = {sim::extModeChars[mode], '\0'};
+  if (mode >= MODE_A_INDIRECT && !options.extensionOn()) {
+    if (options.icws88)
+      say.error(number, assembler::MSG_BAD_88, word);
+    else
+      say.error(number, msg::library::extendedMode, word);
+    return false;
+  }
+  return true;
+}
+
+// One instruction into a cell, or messages and false.
+bool buildCell(const Instruction& given, int number, const base::Settings& options, Diagnostics& say,
+               sim::Instruction& cell) {
+  char code[16];
+  const int32_t op = given.opcode;
+  const bool known = sim::hasRow(op) && sim::opcodeRows[op].takesCell;
+  bool good = known;
+  if (!known) {
+    std::snprintf(code, sizeof code, "%d", int(op));
+    say.error(number, msg::library::noSuchOpcode, code);
+  } else if (!sim::inDialect(sim::opcodeRows[op], options.extensionOn())) {
+    if (options.icws88)
+      say.error(number, assembler::MSG_BAD_88, sim::opcodeRows[op].name);
+    else
+      say.error(number, msg::library::extendedOpcode, sim::opcodeRows[op].name);
+    good = false;
+  }
+  if (given.modifier < 0 || given.modifier > MOD_DEFAULT) {
+    std::snprintf(code, sizeof code, "%d", int(given.modifier));
+    say.error(number, msg::library::noSuchModifier, code);
+    good = false;
+  }
+  good = checkMode(given.aMode, number, options, say) && good;
+  good = checkMode(given.bMode, number, options, say) && good;
+  if (!good) return false;
+  const sim::OpcodeRow& row = sim::opcodeRows[op];
+  const int standard = sim::defaultModifier(row, given.aMode, given.bMode);
+  if (options.icws88) {
+    // The '88 rules know no modifiers: the one they give is the only one allowed.
+    const int written = given.modifier == MOD_DEFAULT || given.modifier == standard ? 7 : given.modifier;
+    assembler::Rule88Problem problems[3];
+    const int count = assembler::rule88Problems(row, written, given.aMode, given.bMode, problems);
+    for (int i = 0; i < count; ++i) say.error(number, problems[i].code, problems[i].argument);
+    if (count > 0) return false;
+  }
+  const int modifier = given.modifier == MOD_DEFAULT ? standard : given.modifier;
+  cell = sim::fillInstruction;
+  cell.opcode = uint8_t(op * 8 + modifier);
+  cell.aMode = uint8_t(given.aMode);
+  cell.bMode = uint8_t(given.bMode);
+  cell.aValue = reduced(given.aValue, options.CORESIZE);
+  cell.bValue = reduced(given.bValue, options.CORESIZE);
+  return true;
+}
+
 std::vector<std::string> splitLines(const std::string& all) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -221,6 +372,73 @@ int32_t Warrior::length() const { return data_->codeLength; }
 const std::string& Warrior::listing() const { return data_->listing; }
 const std::string& Warrior::diagnostics() const { return data_->diagnostics; }
 const Settings& Warrior::settings() const { return data_->settings; }
+
+std::vector<Instruction> Warrior::instructions() const {
+  std::vector<Instruction> code;
+  code.reserve(data_->instructions.size());
+  for (const sim::Instruction& cell : data_->instructions)
+    code.push_back({cell.opcode / 8, cell.opcode % 8, cell.aMode, cell.aValue, cell.bMode, cell.bValue});
+  return code;
+}
+
+int32_t Warrior::start() const { return data_->offset; }
+
+const char* opcodeName(int code) {
+  return sim::hasRow(code) && sim::opcodeRows[code].takesCell ? sim::opcodeRows[code].name : nullptr;
+}
+
+const char* modifierName(int code) { return code >= MOD_A && code <= MOD_I ? sim::modifierNames[code] : nullptr; }
+
+const char* modeName(int code) {
+  static constexpr const char* names[] = {"#", "$", "@", "<", ">", "*", "{", "}"};
+  static_assert(sizeof names / sizeof names[0] == sizeof sim::extModeChars - 1);
+  return code >= 0 && code <= MODE_A_POSTINCREMENT ? names[code] : nullptr;
+}
+
+Assembly buildWarrior(const std::vector<Instruction>& code, int32_t start, const Settings& given,
+                      const std::optional<std::string>& name, const std::optional<std::string>& author) {
+  Assembly result;
+  Settings settings = given;
+  try {
+    if (Error e = checkHeld(settings)) {
+      result.status = e.status;
+      result.diagnostics = e.text;
+      return result;
+    }
+    const base::Settings options = toOptions(settings);
+    sim::Warrior w;
+    w.name = name.value_or(msg::assembler::unknownName);
+    w.author = author.value_or(msg::assembler::anonymousAuthor);
+    Capture capture(Capture::BOTH);
+    Diagnostics say(capture.stream());
+    const size_t length = code.size();
+    if (length > size_t(settings.MAXLENGTH)) {
+      // Nothing more is looked at: the list may be any length.
+      const std::string excess = std::to_string(length - size_t(settings.MAXLENGTH));
+      say.error(0, assembler::MSG_TOO_MANY_INSTRUCTIONS, excess.c_str());
+    } else {
+      w.codeLength = int32_t(length);
+      w.instructions.assign(length, sim::fillInstruction);
+      for (size_t i = 0; i < length; ++i) buildCell(code[i], int(i + 1), options, say, w.instructions[i]);
+      if (length == 0) say.warning(msg::assembler::diagnostics[assembler::MSG_NO_INSTRUCTIONS].text);
+      w.offset = reduced(start, settings.CORESIZE);
+      if (w.offset >= w.codeLength && length > 0)
+        say.warning(msg::assembler::diagnostics[assembler::MSG_OUTSIDE].text);
+    }
+    say.summary(w.name, w.author);
+    result.diagnostics = capture.text();
+    if (say.errors() > 0) {
+      result.status = STATUS_ASSEMBLY;
+      return result;
+    }
+    result.warrior.emplace(takeWarrior(w, options, settings, "", result.diagnostics));
+  } catch (const std::bad_alloc&) {
+    result.warrior.reset();
+    result.status = STATUS_NO_MEMORY;
+    result.diagnostics += text::outOfMemory;
+  }
+  return result;
+}
 
 Assembly assembleFile(const std::string& path, const Settings& settings) {
   return assemble(nullptr, path, settings);

@@ -215,6 +215,15 @@ namespace korvo::msg::library {
 // Matches the program cannot be asked for: its warriors come from the command line.
 inline constexpr char warriorCount[] = "\nThe settings are for %d warriors, the match has %d\n";
 inline constexpr char otherSettings[] = "\nWarrior %d (\"%s\") was assembled for other settings\n";
+// A warrior built from a list of instructions: its diagnostics read as the
+// assembler's, with the instruction's place where a source has a line.
+inline constexpr char inInstruction[] = " in instruction %d:\n";
+inline constexpr char sourceInstructions[] = "\nSource: instructions (%s by %s)\n";
+inline constexpr char noSuchOpcode[] = "No instruction has opcode %s";
+inline constexpr char noSuchModifier[] = "No modifier has code %s";
+inline constexpr char noSuchMode[] = "No addressing mode has code %s";
+inline constexpr char extendedOpcode[] = "Opcode '%s' is of the extended dialect (-x)";
+inline constexpr char extendedMode[] = "Mode '%s' is of the extended dialect (-x)";
 // --- end of library texts ---
 }  // namespace korvo::msg::library
 
@@ -534,6 +543,7 @@ inline constexpr char unknownField[] = "Unknown setting field %d\n";
 inline constexpr char warriorsOutOfRange[] = "Warriors must be in the range 0 - %d\n";
 inline constexpr char seedOutOfRange[] = "Seed must be in the range %ld - %ld\n";
 inline constexpr char badWarriorList[] = "Bad list of %d warriors\n";
+inline constexpr char badInstructionList[] = "Bad list of %d instructions\n";
 inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
 inline constexpr char badThreadCount[] = "Threads must be 0 or more, not %d\n";
 inline constexpr char unknownArray[] = "Unknown batch array %d\n";

@@ -135,6 +135,12 @@ constexpr const OpcodeRow* opcodeRow(int code) { return hasRow(code) ? &opcodeRo
 // into an undefined code still has a text.
 constexpr const char* opcodeName(int code) { return hasRow(code) ? opcodeRows[code].name : ""; }
 
+// The modifier an instruction of this opcode written without one gets.
+constexpr Modifier defaultModifier(const OpcodeRow& row, int aMode, int bMode) {
+  const DefaultModifiers& d = row.defaults;
+  return aMode == MODE_IMMEDIATE ? d.aImmediate : bMode == MODE_IMMEDIATE ? d.bImmediate : d.otherwise;
+}
+
 // Whether the word is an opcode of the dialect.
 constexpr bool inDialect(const OpcodeRow& row, bool extension) { return extension || !row.extended; }
 

@@ -161,6 +161,54 @@ TEST(CWarrior, MisusedSourcesAreRefusedNotRead) {
   EXPECT_NE(korvo_warrior_status(empty.get()), KORVO_MISUSE);
 }
 
+// A warrior's code read out and built again is the same warrior; the arrays
+// are checked for size, and a refused list gets its text in the handle.
+TEST(CWarrior, InstructionsReadAndBuilt) {
+  static_assert(sizeof(korvo_instruction) == KORVO_INSTRUCTION_SIZE);
+  const std::string source = ";redcode\n;name Two\n;author C\nstart mov.ab #-1, }2\nsne.i *0, {1\nend start\n";
+  Settings extended(korvo_settings_create());
+  korvo_settings_set(extended.get(), KORVO_EXTENDED, 1);
+  Warrior w = assemble(source, extended.get());
+  ASSERT_EQ(korvo_warrior_status(w.get()), KORVO_OK) << text(korvo_warrior_error, w.get());
+  EXPECT_EQ(korvo_warrior_start(w.get()), 0);
+  std::array<korvo_instruction, 3> code{};
+  EXPECT_EQ(korvo_warrior_instructions(w.get(), code.data(), 1), KORVO_MISUSE);  // holds fewer than 2
+  EXPECT_EQ(korvo_warrior_instructions(w.get(), nullptr, 3), KORVO_MISUSE);
+  EXPECT_EQ(korvo_warrior_instructions(nullptr, code.data(), 3), KORVO_MISUSE);
+  ASSERT_EQ(korvo_warrior_instructions(w.get(), code.data(), 3), KORVO_OK);
+  const korvo_instruction first = {KORVO_OP_MOV, KORVO_MOD_AB, KORVO_MODE_IMMEDIATE, 7999,
+                                   KORVO_MODE_A_POSTINCREMENT, 2};
+  EXPECT_EQ(std::memcmp(&code[0], &first, sizeof first), 0);
+  EXPECT_STREQ(korvo_opcode_name(code[1].opcode), "SNE");
+  EXPECT_STREQ(korvo_modifier_name(code[1].modifier), "I");
+  EXPECT_STREQ(korvo_mode_name(code[1].a_mode), "*");
+  EXPECT_EQ(korvo_mode_name(8), nullptr);
+
+  Warrior copy(korvo_warrior_build(extended.get(), code.data(), 2, 0, "Two", "C"));
+  ASSERT_EQ(korvo_warrior_status(copy.get()), KORVO_OK) << text(korvo_warrior_error, copy.get());
+  EXPECT_EQ(text(korvo_warrior_listing, copy.get()), text(korvo_warrior_listing, w.get()));
+  Warrior plain(korvo_warrior_build(nullptr, code.data(), 2, 0, nullptr, nullptr));
+  EXPECT_EQ(korvo_warrior_status(plain.get()), KORVO_ASSEMBLY);
+  EXPECT_EQ(text(korvo_warrior_error, plain.get()),
+            "Error in instruction 1:\n        Mode '}' is of the extended dialect (-x)\n"
+            "Error in instruction 2:\n        Opcode 'SNE' is of the extended dialect (-x)\n"
+            "Error in instruction 2:\n        Mode '*' is of the extended dialect (-x)\n"
+            "Error in instruction 2:\n        Mode '{' is of the extended dialect (-x)\n"
+            "\nSource: instructions (Unknown by Anonymous)\nNumber of errors: 4\n\n");
+  EXPECT_EQ(korvo_warrior_start(plain.get()), -1);
+
+  for (int32_t count : {-1, 2}) {
+    SCOPED_TRACE(count);
+    Warrior misused(korvo_warrior_build(nullptr, count < 0 ? code.data() : nullptr, count, 0, nullptr, nullptr));
+    EXPECT_EQ(korvo_warrior_status(misused.get()), KORVO_MISUSE);
+    EXPECT_EQ(text(korvo_warrior_error, misused.get()), "Bad list of " + std::to_string(count) + " instructions\n");
+  }
+  Warrior none(korvo_warrior_build(nullptr, nullptr, 0, 0, nullptr, nullptr));
+  EXPECT_EQ(korvo_warrior_status(none.get()), KORVO_OK);  // korvo warns of no instructions, as for a source
+  EXPECT_EQ(korvo_warrior_length(none.get()), 0);
+  EXPECT_EQ(korvo_warrior_instructions(none.get(), nullptr, 0), KORVO_OK);
+}
+
 // A stop from another thread ends the play after the rounds under way; every
 // play clears it as it returns, so the next one plays all its rounds.
 TEST(CMatch, StoppedFromAnotherThread) {
