@@ -112,6 +112,8 @@ class Assembler {
   int defineText(const char* rest);
   int runFor(const char* rest);
   int expandText(Symbol* symbol, char* out, int mode, bool spaced);
+  int expandOpcode(sim::Opcode opcode, const char* word, const char* text, uint8_t pos, char* out);
+  void joinCounters(const char* text, uint8_t& pos, char* name);
   void runLines(LineNode* line, bool block);
   // assemble
   bool readSource(std::FILE* stream, const char* sourceName, uint8_t& section);

@@ -244,6 +244,53 @@ void Assembler::runLines(LineNode* line, bool block) {
   asmState.directDepth = savedDirect;
 }
 
+// The opcode with the characters glued to it (".ab") as written, then its
+// operands; the line ends there, and an instruction counts.
+int Assembler::expandOpcode(sim::Opcode opcode, const char* word, const char* text, uint8_t pos, char* out) {
+  char opcodeText[260];
+  size_t length = std::strlen(word);
+  std::memcpy(opcodeText, word, length);
+  while (text[pos] != 0 && !isSpace(static_cast<unsigned char>(text[pos])))
+    opcodeText[length++] = text[pos++];
+  if (isSpace(static_cast<unsigned char>(text[pos]))) opcodeText[length++] = ' ';
+  opcodeText[length] = 0;
+  if (!appendOut(out, opcodeText, false)) return EXPAND_ERROR;
+  const bool instruction = sim::isInstructionCode(opcode, options.extensionOn());
+  int status = expandLine(text + pos, out, instruction ? MODE_OPERANDS : MODE_ABSOLUTE);
+  if (status == EXPAND_ERROR) return EXPAND_ERROR;
+  attachPendingLabels();
+  if (instruction) {
+    ++asmState.instrCounter;
+    if (asmState.traceState == 2) asmState.traceState = 3;
+  }
+  if (opcode == sim::OP_END) asmState.continueExpansion = false;
+  return EXPAND_LINE;
+}
+
+// name&counter&counter...: each counter's value in two digits joins the name.
+// A part that is no counter is reported, and the part after it ends the chain.
+void Assembler::joinCounters(const char* text, uint8_t& pos, char* name) {
+  bool failed = false;
+  while (text[pos] == '&' && isLetter(static_cast<unsigned char>(text[pos + 1]))) {
+    ++pos;
+    char part[256];
+    if (scanToken(text, pos, part) != TOKEN_IDENT || failed) break;
+    Symbol* counter = findSymbol(part);
+    if (counter && counter->kind == SYMBOL_COUNTER) {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%02u", static_cast<unsigned>(counter->value));
+      if (std::strlen(name) + std::strlen(digits) > TEXT_LIMIT) {
+        report(MSG_OVERFLOW, asmState.currentLine);
+      } else {
+        std::strcat(name, digits);
+      }
+    } else {
+      report(MSG_CONCATENATE, asmState.currentLine, part);
+      failed = true;
+    }
+  }
+}
+
 int Assembler::expandLine(const char* text, char* out, int mode) {
   uint8_t pos = 0;
   char token[256];
@@ -310,25 +357,7 @@ int Assembler::expandLine(const char* text, char* out, int mode) {
         report(MSG_IMPROPER, asmState.currentLine, token);
         return EXPAND_ERROR;
       }
-      // The characters glued to the opcode (".ab") are copied as written.
-      char opcodeText[260];
-      size_t length = std::strlen(word);
-      std::memcpy(opcodeText, word, length);
-      while (text[pos] != 0 && !isSpace(static_cast<unsigned char>(text[pos])))
-        opcodeText[length++] = text[pos++];
-      if (isSpace(static_cast<unsigned char>(text[pos]))) opcodeText[length++] = ' ';
-      opcodeText[length] = 0;
-      if (!appendOut(out, opcodeText, false)) return EXPAND_ERROR;
-      const bool instruction = sim::isInstructionCode(opcode, extension);
-      int status = expandLine(text + pos, out, instruction ? MODE_OPERANDS : MODE_ABSOLUTE);
-      if (status == EXPAND_ERROR) return EXPAND_ERROR;
-      attachPendingLabels();
-      if (instruction) {
-        ++asmState.instrCounter;
-        if (asmState.traceState == 2) asmState.traceState = 3;
-      }
-      if (opcode == sim::OP_END) asmState.continueExpansion = false;
-      return EXPAND_LINE;
+      return expandOpcode(opcode, word, text, pos, out);
     }
 
     // Any other name: a symbol, or a new label.
@@ -338,25 +367,7 @@ int Assembler::expandLine(const char* text, char* out, int mode) {
     }
     char name[256];
     std::strcpy(name, token);
-    bool failed = false;
-    while (text[pos] == '&' && isLetter(static_cast<unsigned char>(text[pos + 1]))) {
-      ++pos;
-      char part[256];
-      if (scanToken(text, pos, part) != TOKEN_IDENT || failed) break;
-      Symbol* counter = findSymbol(part);
-      if (counter && counter->kind == SYMBOL_COUNTER) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%02u", static_cast<unsigned>(counter->value));
-        if (std::strlen(name) + std::strlen(digits) > TEXT_LIMIT) {
-          report(MSG_OVERFLOW, asmState.currentLine);
-        } else {
-          std::strcat(name, digits);
-        }
-      } else {
-        report(MSG_CONCATENATE, asmState.currentLine, part);
-        failed = true;
-      }
-    }
+    joinCounters(text, pos, name);
     bool spaced = isSpace(static_cast<unsigned char>(text[pos]));
     Symbol* symbol = findSymbol(name);
     if (!symbol) {

@@ -159,6 +159,8 @@ class Debugger : public sim::DebugHook {
   int matchingLoopEnd(int start);
   int loopBodyStart(int marker);
   Found findLink(int p, bool& afterMarker);
+  int enterLoop(int p);
+  int passLoopEnd(int p, int end);
   bool storeMacro(const std::string& name, const std::string& body);
   void readMacros(std::FILE* file);
   void loadMacros(const std::string& fileName);

@@ -234,77 +234,87 @@ Found Debugger::findLink(int p, bool& afterMarker) {
     }
 
     afterMarker = true;
-    if (kind == LINK_LOOP_START) {
-      int marker = p;
-      const bool leftOut = st.chainFlag == 1;
-      if (leftOut) {
-        st.chainFlag = 0;
-        marker = matchingLoopEnd(p);
-        if (marker < 0) {
-          st.nextPosition = 0;
-          return FOUND_NOTHING;
-        }
-      }
-      const int markerEnd = linkEnd(marker);
-      if (st.chain[markerEnd] == '\0') {
-        st.nextPosition = 0;
-        return FOUND_NOTHING;
-      }
-      st.nextPosition = markerEnd + 1;
-      if (!leftOut) {
-        if (st.loopDepth == LOOP_LIMIT) {
-          cdbPrint(msg::cdb::loopNesting, true);
-          st.linkStart = 0;
-          st.nextPosition = 0;
-          return FOUND_NOTHING;
-        }
-        st.loopStack[st.loopDepth] = st.loopCount;
-        ++st.loopDepth;
-        st.loopCount = st.loopStack[st.loopDepth];
-        cdbState.passStart[st.loopDepth] = cdbState.linkSerial;
-      }
-      p = st.nextPosition;
-      continue;
-    }
-
-    // Loop end.
-    if (st.chainFlag == 1) {
-      st.chainFlag = 0;
-      st.loopCount = 1;
-    }
-    if (st.loopCount == 0) {
-      const int bang = static_cast<int>(std::strchr(st.chain + p, '!') - st.chain);
-      const std::string countText(st.chain + bang + 1, end - bang - 1);
-      bool blank = true;
-      for (char c : countText) blank = blank && isBlank(c);
-      if (blank) {
-        st.loopCount = -1;
-      } else if (assembler.evaluate(countText.c_str(), st.loopCount) != 0) {
-        cdbPrint(msg::cdb::badRepeatCount, true);
-        st.linkStart = 0;
-        st.nextPosition = 0;
-        return FOUND_NOTHING;
-      }
-    }
-    st.loopCount = static_cast<int32_t>(static_cast<uint32_t>(st.loopCount) - 1u);
-    const bool emptyPass = cdbState.passStart[st.loopDepth] == cdbState.linkSerial;
-    if (st.loopCount == 0 || emptyPass) {
-      st.loopCount = 0;
-      st.loopStack[st.loopDepth] = 0;
-      if (st.loopDepth > 0) {
-        --st.loopDepth;
-        st.loopCount = st.loopStack[st.loopDepth];
-      }
-      if (st.chain[end] == '\0') {
-        st.nextPosition = 0;
-        return FOUND_NOTHING;
-      }
-      p = end + 1;
-      continue;
-    }
-    cdbState.passStart[st.loopDepth] = cdbState.linkSerial;
-    p = loopBodyStart(p);
+    const int next = kind == LINK_LOOP_START ? enterLoop(p) : passLoopEnd(p, end);
+    if (next < 0) return FOUND_NOTHING;
+    p = next;
   }
+}
+
+// A loop's start: enters the loop, or passes over all of it when an "if" left
+// it out. Returns where reading goes on, or -1 when the chain ends there.
+int Debugger::enterLoop(int p) {
+  CdbState& st = cdbState;
+  int marker = p;
+  const bool leftOut = st.chainFlag == 1;
+  if (leftOut) {
+    st.chainFlag = 0;
+    marker = matchingLoopEnd(p);
+    if (marker < 0) {
+      st.nextPosition = 0;
+      return -1;
+    }
+  }
+  const int markerEnd = linkEnd(marker);
+  if (st.chain[markerEnd] == '\0') {
+    st.nextPosition = 0;
+    return -1;
+  }
+  st.nextPosition = markerEnd + 1;
+  if (!leftOut) {
+    if (st.loopDepth == LOOP_LIMIT) {
+      cdbPrint(msg::cdb::loopNesting, true);
+      st.linkStart = 0;
+      st.nextPosition = 0;
+      return -1;
+    }
+    st.loopStack[st.loopDepth] = st.loopCount;
+    ++st.loopDepth;
+    st.loopCount = st.loopStack[st.loopDepth];
+    cdbState.passStart[st.loopDepth] = cdbState.linkSerial;
+  }
+  return st.nextPosition;
+}
+
+// A loop's end at p (its link ends at end): counts a pass, reading the count
+// on the first one. Returns where reading goes on (the loop's body again or
+// what follows the loop), or -1 when the chain ends there.
+int Debugger::passLoopEnd(int p, int end) {
+  CdbState& st = cdbState;
+  if (st.chainFlag == 1) {
+    st.chainFlag = 0;
+    st.loopCount = 1;
+  }
+  if (st.loopCount == 0) {
+    const int bang = static_cast<int>(std::strchr(st.chain + p, '!') - st.chain);
+    const std::string countText(st.chain + bang + 1, end - bang - 1);
+    bool blank = true;
+    for (char c : countText) blank = blank && isBlank(c);
+    if (blank) {
+      st.loopCount = -1;
+    } else if (assembler.evaluate(countText.c_str(), st.loopCount) != 0) {
+      cdbPrint(msg::cdb::badRepeatCount, true);
+      st.linkStart = 0;
+      st.nextPosition = 0;
+      return -1;
+    }
+  }
+  st.loopCount = static_cast<int32_t>(static_cast<uint32_t>(st.loopCount) - 1u);
+  const bool emptyPass = cdbState.passStart[st.loopDepth] == cdbState.linkSerial;
+  if (st.loopCount == 0 || emptyPass) {
+    st.loopCount = 0;
+    st.loopStack[st.loopDepth] = 0;
+    if (st.loopDepth > 0) {
+      --st.loopDepth;
+      st.loopCount = st.loopStack[st.loopDepth];
+    }
+    if (st.chain[end] == '\0') {
+      st.nextPosition = 0;
+      return -1;
+    }
+    return end + 1;
+  }
+  cdbState.passStart[st.loopDepth] = cdbState.linkSerial;
+  return loopBodyStart(p);
 }
 
 // Adds or replaces one definition. false: loading stops.

@@ -170,7 +170,64 @@ struct Batch {
   std::vector<int8_t> outcomes;    // size * count: each round's roundCounter
   std::vector<uint8_t> played;     // size
   std::atomic<int32_t> next{0};
+  // What the threads share beyond the batch: the run's stop and count of
+  // rounds done (either may be null), and the first failure.
+  const std::atomic<bool>* stop = nullptr;
+  std::atomic<int64_t>* roundsDone = nullptr;
+  std::atomic<int> failure{base::STATUS_OK};
 };
+
+using Totals = std::array<std::array<uint32_t, SCORE_COUNTERS>, WARRIOR_LIMIT>;
+
+// The next size rounds from round on: their positions, drawn on first in
+// round order as the one-thread run draws them.
+void drawBatch(SimState& first, const Settings& options, Batch& batch, int64_t round, int32_t size) {
+  const int count = batch.count;
+  batch.firstRound = round;
+  batch.size = size;
+  batch.next.store(0, std::memory_order_relaxed);
+  for (int32_t i = 0; i < size; ++i) {
+    placeWarriors(first, options);
+    for (int w = 0; w < count; ++w) batch.positions[size_t(i) * count + w] = first.warriors[w].position;
+    batch.played[size_t(i)] = 0;
+  }
+}
+
+// Plays rounds of the batch on battle, as long as there are unclaimed ones
+// and no stop; a fatal error stops every thread's claiming.
+void playClaimed(SimState& battle, const Settings& options, Batch& batch, int64_t budget) {
+  const int count = batch.count;
+  try {
+    while (batch.stop == nullptr || !batch.stop->load(std::memory_order_relaxed)) {
+      const int32_t i = batch.next.fetch_add(1, std::memory_order_relaxed);
+      if (i >= batch.size) return;
+      const int64_t round = batch.firstRound + i;
+      battle.currentRound = int32_t(round);
+      for (int w = 0; w < count; ++w) battle.warriors[w].position = batch.positions[size_t(i) * count + w];
+      playRound(battle, options, int((round - 1) % count), budget, true, false);
+      std::memcpy(&batch.outcomes[size_t(i) * count], battle.roundCounter, size_t(count));
+      batch.played[size_t(i)] = 1;
+      if (batch.roundsDone != nullptr) batch.roundsDone->fetch_add(1, std::memory_order_relaxed);
+    }
+  } catch (const base::Abort& end) {
+    batch.failure.store(end.status);
+    batch.next.store(batch.size);
+  }
+}
+
+// Adds the outcomes of the batch's rounds to totals in round order, up to the
+// first round not played; returns how many were.
+int32_t addOutcomes(const Batch& batch, Totals& totals) {
+  const int count = batch.count;
+  int32_t i = 0;
+  for (; i < batch.size && batch.played[size_t(i)] != 0; ++i) {
+    for (int w = 0; w < count; ++w) {
+      const int8_t counter = batch.outcomes[size_t(i) * count + w];
+      if (counter != NO_COUNTER) ++totals[w][size_t(counter)];
+    }
+  }
+  return i;
+}
 
 }  // namespace
 
@@ -223,7 +280,7 @@ int Match::playRounds(SimState& first, const Settings& options, int threads) {
     battles.push_back(&helper);
   }
   // The counters as they stood, with each round's outcome added in round order.
-  std::array<std::array<uint32_t, SCORE_COUNTERS>, WARRIOR_LIMIT> totals{};
+  Totals totals{};
   for (int i = 0; i < count; ++i)
     for (int k = 0; k < SCORE_COUNTERS; ++k) totals[i][k] = uint32_t(first.warriors[i].score[k]);
 
@@ -232,28 +289,8 @@ int Match::playRounds(SimState& first, const Settings& options, int threads) {
   batch.positions.resize(size_t(MATCH_BATCH) * count);
   batch.outcomes.resize(size_t(MATCH_BATCH) * count);
   batch.played.resize(MATCH_BATCH);
-  std::atomic<int> failure{base::STATUS_OK};
-  const std::atomic<bool>* stop = first.stop;
-  std::atomic<int64_t>* roundsDone = first.roundsDone;
-
-  auto work = [&](SimState& battle) {
-    try {
-      while (stop == nullptr || !stop->load(std::memory_order_relaxed)) {
-        const int32_t i = batch.next.fetch_add(1, std::memory_order_relaxed);
-        if (i >= batch.size) return;
-        const int64_t round = batch.firstRound + i;
-        battle.currentRound = int32_t(round);
-        for (int w = 0; w < count; ++w) battle.warriors[w].position = batch.positions[size_t(i) * count + w];
-        playRound(battle, options, int((round - 1) % count), budget, true, false);
-        std::memcpy(&batch.outcomes[size_t(i) * count], battle.roundCounter, size_t(count));
-        batch.played[size_t(i)] = 1;
-        if (roundsDone != nullptr) roundsDone->fetch_add(1, std::memory_order_relaxed);
-      }
-    } catch (const base::Abort& end) {
-      failure.store(end.status);
-      batch.next.store(batch.size);
-    }
-  };
+  batch.stop = first.stop;
+  batch.roundsDone = first.roundsDone;
 
   // Every thread meets the others before and after each batch; the first
   // thread draws the batch before and adds up its outcomes after.
@@ -266,7 +303,7 @@ int Match::playRounds(SimState& first, const Settings& options, int threads) {
         for (;;) {
           sync.arrive_and_wait();
           if (finished) return;
-          work(*battles[size_t(k)]);
+          playClaimed(*battles[size_t(k)], options, batch, budget);
           sync.arrive_and_wait();
         }
       });
@@ -280,24 +317,11 @@ int Match::playRounds(SimState& first, const Settings& options, int threads) {
   first.roundsPlayed = 0;
   for (int64_t round = 1; round <= options.ROUNDS;) {
     const int32_t size = int32_t(std::min<int64_t>(MATCH_BATCH, options.ROUNDS - round + 1));
-    batch.firstRound = round;
-    batch.size = size;
-    batch.next.store(0, std::memory_order_relaxed);
-    for (int32_t i = 0; i < size; ++i) {
-      placeWarriors(first, options);
-      for (int w = 0; w < count; ++w) batch.positions[size_t(i) * count + w] = first.warriors[w].position;
-      batch.played[size_t(i)] = 0;
-    }
+    drawBatch(first, options, batch, round, size);
     sync.arrive_and_wait();
-    work(first);
+    playClaimed(first, options, batch, budget);
     sync.arrive_and_wait();
-    int32_t i = 0;
-    for (; i < size && batch.played[size_t(i)] != 0; ++i) {
-      for (int w = 0; w < count; ++w) {
-        const int8_t counter = batch.outcomes[size_t(i) * count + w];
-        if (counter != NO_COUNTER) ++totals[w][size_t(counter)];
-      }
-    }
+    const int32_t i = addOutcomes(batch, totals);
     first.roundsPlayed = int32_t(round - 1 + i);
     if (i < size) break;
     round += size;
@@ -310,7 +334,7 @@ int Match::playRounds(SimState& first, const Settings& options, int threads) {
     for (int k = 0; k < SCORE_COUNTERS; ++k) first.warriors[i].score[k] = int32_t(totals[i][k]);
   for (int k = 1; k < threads; ++k) first.instructionsExecuted += battles[size_t(k)]->instructionsExecuted;
   if (!first.keepBuffers) releaseBuffers(first);
-  return failure.load();
+  return batch.failure.load();
 }
 
 }  // namespace korvo::sim

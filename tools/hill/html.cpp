@@ -64,32 +64,8 @@ constexpr char SCRIPT[] =
     "document.documentElement.setAttribute('data-cells',String(cells.length));"
     "})();";
 
-}  // namespace
-
-std::string hillHtml(const Hill& hill) {
-  const std::vector<Standing> table = standings(hill);
-  const Settings& s = hill.settings;
-  std::string out;
-  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
-  out += text::htmlTitle;
-  out += "</title>\n<style>";
-  out += STYLE;
-  out += "</style>\n</head>\n<body>\n<h1>";
-  out += text::htmlTitle;
-  out += "</h1>\n<p class=\"note\">";
-  out += escaped(format(text::htmlSettings, s.ROUNDS, s.CORESIZE, s.MAXCYCLES, s.MAXPROCESSES, s.MAXLENGTH,
-                        s.MINDISTANCE, s.icws88 != 0 ? ", ICWS'88 rules" : "",
-                        s.fixedSeries != 0 ? ", fixed series"
-                        : hill.seed      ? (", seed " + std::to_string(*hill.seed)).c_str()
-                                         : ""));
-  out += "</p>\n";
-  if (isPartial(hill))
-    out += "<p><strong>" +
-           format(text::htmlPartial, static_cast<long long>(playedPairs(hill)),
-                  static_cast<long long>(hill.pairs.size())) +
-           "</strong></p>\n";
-
-  // The ranking table.
+// The ranking table.
+void rankingTable(const Hill& hill, const std::vector<Standing>& table, std::string& out) {
   out += "<table id=\"ranking\">\n<thead><tr><th>rank</th><th>score</th><th>wins %</th><th>losses %</th>"
          "<th>ties %</th><th>name</th><th>author</th><th>file</th></tr></thead>\n<tbody>\n";
   auto percent = [](int64_t part, int64_t whole) { return fixedPoint(hundredths(part * 100, whole), 2); };
@@ -102,8 +78,10 @@ std::string hillHtml(const Hill& hill) {
            escaped(e.author) + "</td><td>" + escaped(e.file) + "</td></tr>\n";
   }
   out += "</tbody>\n</table>\n";
+}
 
-  // Bars: scores run from 0 to 300.
+// Bars: scores run from 0 to 300.
+void scoreBars(const Hill& hill, const std::vector<Standing>& table, std::string& out) {
   const int label = 190, barWidth = 420, barHeight = 16;
   out += "<h2>";
   out += text::htmlBarsHeading;
@@ -124,10 +102,12 @@ std::string hillHtml(const Hill& hill) {
            "</text>\n";
   }
   out += "</svg>\n";
+}
 
-  // Heatmap: rows are the ranked warriors by rank; columns the same (a round
-  // robin, one cell per pair above the diagonal, seen from the higher-ranked
-  // warrior) or the benchmark set in file order.
+// Heatmap: rows are the ranked warriors by rank; columns the same (a round
+// robin, one cell per pair above the diagonal, seen from the higher-ranked
+// warrior) or the benchmark set in file order.
+void heatmap(const Hill& hill, const std::vector<Standing>& table, std::string& out) {
   std::vector<int> rows, columns;
   for (const Standing& st : table) rows.push_back(st.entrant);
   if (hill.bench) {
@@ -185,7 +165,38 @@ std::string hillHtml(const Hill& hill) {
            "\" y=\"" + number(y) + "\" width=\"" + number(cell) + "\" height=\"" + number(cell) + "\"><title>" +
            escaped(title) + "</title></rect>\n";
   }
-  out += "</svg>\n<script>";
+  out += "</svg>\n";
+}
+
+}  // namespace
+
+std::string hillHtml(const Hill& hill) {
+  const std::vector<Standing> table = standings(hill);
+  const Settings& s = hill.settings;
+  std::string out;
+  out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+  out += text::htmlTitle;
+  out += "</title>\n<style>";
+  out += STYLE;
+  out += "</style>\n</head>\n<body>\n<h1>";
+  out += text::htmlTitle;
+  out += "</h1>\n<p class=\"note\">";
+  out += escaped(format(text::htmlSettings, s.ROUNDS, s.CORESIZE, s.MAXCYCLES, s.MAXPROCESSES, s.MAXLENGTH,
+                        s.MINDISTANCE, s.icws88 != 0 ? ", ICWS'88 rules" : "",
+                        s.fixedSeries != 0 ? ", fixed series"
+                        : hill.seed      ? (", seed " + std::to_string(*hill.seed)).c_str()
+                                         : ""));
+  out += "</p>\n";
+  if (isPartial(hill))
+    out += "<p><strong>" +
+           format(text::htmlPartial, static_cast<long long>(playedPairs(hill)),
+                  static_cast<long long>(hill.pairs.size())) +
+           "</strong></p>\n";
+
+  rankingTable(hill, table, out);
+  scoreBars(hill, table, out);
+  heatmap(hill, table, out);
+  out += "<script>";
   out += SCRIPT;
   out += "</script>\n</body>\n</html>\n";
   return out;
