@@ -491,7 +491,10 @@ inline constexpr char usage[] =
     "   korvo-hill list STORE\n"
     "   korvo-hill remove STORE KEY NAME [--note TEXT]\n"
     "   korvo-hill pages STORE KEY FOLDER\n"
-    "   korvo-hill resume STORE [-j N]\n";
+    "   korvo-hill resume STORE [-j N]\n"
+    "   korvo-hill serve STORE [--listen ADDR:PORT] [--trusted-proxy ADDR[,ADDR..]] [--queue-limit N]\n"
+    "                    [--store-limit MIB] [--submissions-per-minute N] [--requests-per-minute N]\n"
+    "                    [--request-timeout SECONDS] [-j N]\n";
 inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
 inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
 inline constexpr char newerStore[] =
@@ -532,7 +535,36 @@ inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,aut
 inline constexpr char noStoreLibrary[] =
     "this korvo-hill was built without SQLite and nlohmann-json: kept hills are not available "
     "(Debian packages libsqlite3-dev, nlohmann-json3-dev)";
+inline constexpr char listening[] = "korvo-hill: serving on http://%s:%d/\n";
+inline constexpr char cannotListen[] = "cannot listen on %s:%d";
+inline constexpr char badListen[] = "Bad argument for \"--listen\": ADDR:PORT with a port from 0 to 65535";
+inline constexpr char badNumber[] = "Bad argument for \"%s\": a number from %lld to %lld";
+inline constexpr char tooManyRequests[] = "too many requests from your address: wait a minute";
+inline constexpr char tooManySubmissions[] = "too many submissions from your address: wait a minute";
+inline constexpr char noSuchWarrior[] = "no such warrior on this hill";
+inline constexpr char noSuchSubmission[] = "no such submission";
+inline constexpr char bodyTooLarge[] = "the request is too large (a source may have 64 KiB)";
+inline constexpr char serverFailed[] = "the server failed to answer this request";
+inline constexpr char headersTooLarge[] = "the request's header lines are too large (16 KiB at most)";
+inline constexpr char tooSlow[] = "the request came too slowly";
+inline constexpr char malformed[] = "the request is not well-formed HTTP (a header line has 8 KiB at most)";
+inline constexpr char noSuchPage[] = "no such page";
+inline constexpr char oneRange[] = "one byte range at most";
+inline constexpr char wrongMethod[] = "this page does not take that method";
+inline constexpr char addressTooLong[] = "the address is too long";
+inline constexpr char plainBody[] = "send the source as the request's body, not as a form";
+inline constexpr char unreadBody[] = "the request's body could not be read";
+inline constexpr char noSource[] = "no source given";
+inline constexpr char badToken[] = "the token is too long";
+inline constexpr char storeFull[] = "the hill's store is full: no submissions are taken";
+inline constexpr char queueFull[] = "the queue of challenges is full: try again later";
+inline constexpr char hillsTitle[] = "Hills";
+inline constexpr char formTitle[] = "Submit a warrior to %s";
+inline constexpr char acceptedTitle[] = "Queued on %s";
+inline constexpr char refusedTitle[] = "Refused by %s";
 inline constexpr char historyTitle[] = "History of %s";
+inline constexpr char noServeLibrary[] =
+    "this korvo-hill was built without cpp-httplib: it cannot serve (Debian package libcpp-httplib-dev)";
 inline constexpr char warriorTitle[] = "%s on %s";
 }  // namespace korvo::msg::keep
 

@@ -265,7 +265,7 @@ void setWriteHook(void (*hook)(int filesWritten)) { writeHook = hook; }
 // The sub-commands of kept hills; a warrior file of that very name is still
 // played when given as ./create.
 bool keptHillCommand(const char* word) {
-  for (const char* c : {"create", "submit", "status", "list", "remove", "pages", "resume"})
+  for (const char* c : {"create", "submit", "status", "list", "remove", "pages", "resume", "serve"})
     if (std::string(word) == c) return true;
   return false;
 }
