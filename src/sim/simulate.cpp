@@ -403,10 +403,17 @@ bool runQuietInterruptible(SimState& simState, const Settings& options, bool may
       }
       const int64_t room = turnsBeforeWrap(simState, t.w, t.queueSize);
       const int64_t want = std::min(turns - ran, INTERRUPT_SLICE);
-      if (room > 0)
+      if (room > 0) {
+#if KORVO_DUEL
+        if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2) {
+          ran += runDuel(t, std::min(want, room));
+          continue;
+        }
+#endif
         ran += t.run<false>(simState.aliveCount, std::min(want, room));
-      else
+      } else {
         ran += t.run<true>(simState.aliveCount, std::min(want, int64_t(2) * simState.aliveCount));
+      }
     }
     simState.instructionsExecuted += ran;
     cycles -= ran;
