@@ -445,6 +445,12 @@ inline constexpr char mergeNothing[] = "--merge needs at least one partial file"
 inline constexpr char tooFewWarriors[] = "a round robin needs at least two warriors";
 inline constexpr char noWarrior[] = "--bench needs at least one warrior to play against the set";
 inline constexpr char emptySet[] = "no *.red files in \"%s\"";
+inline constexpr char missingSet[] = "the benchmark folder \"%s\" is missing";
+inline constexpr char notASet[] = "the benchmark set \"%s\" is not a folder";
+inline constexpr char sameFile[] = "\"%s\" and \"%s\" are the same file: give each warrior once";
+inline constexpr char noise[] =
+    "korvo-hill: warning: one round a pair (-r 1) ranks %d warriors by chance: the ranking is noise "
+    "(hills play 100 rounds or more)\n";
 inline constexpr char unwritable[] = "cannot write \"%s\": %s";
 inline constexpr char skipped[] = "korvo-hill: left out \"%s\": it does not assemble\n";
 inline constexpr char noMemory[] = "Out of memory";
@@ -459,7 +465,8 @@ inline constexpr char missingPairs[] =
     "the partials lack %lld of %lld pairs (first: \"%s\" - \"%s\"); is a share missing?";
 // Standard output.
 inline constexpr char partialHeading[] = "Partial ranking: %lld of %lld pairs played\n";
-inline constexpr char tableHeading[] = "rank   score   wins losses   ties  ";
+// Wins, losses and ties in the table are per cent of the warrior's rounds.
+inline constexpr char tableHeading[] = "rank   score   %won  %lost  %tied  ";
 inline constexpr char tableRow[] = "%4d %7s %6s %6s %6s  ";
 inline constexpr char nameHeading[] = "name";
 inline constexpr char authorHeading[] = "author";
@@ -491,7 +498,10 @@ inline constexpr char usage[] =
     "   korvo-hill list STORE\n"
     "   korvo-hill remove STORE KEY NAME [--note TEXT]\n"
     "   korvo-hill pages STORE KEY FOLDER\n"
-    "   korvo-hill resume STORE [-j N]\n";
+    "   korvo-hill resume STORE [-j N]\n"
+    "   korvo-hill serve STORE [--listen ADDR:PORT] [--trusted-proxy ADDR[,ADDR..]] [--queue-limit N]\n"
+    "                    [--store-limit MIB] [--submissions-per-minute N] [--requests-per-minute N]\n"
+    "                    [--request-timeout SECONDS] [-j N]\n";
 inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
 inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
 inline constexpr char newerStore[] =
@@ -532,7 +542,36 @@ inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,aut
 inline constexpr char noStoreLibrary[] =
     "this korvo-hill was built without SQLite and nlohmann-json: kept hills are not available "
     "(Debian packages libsqlite3-dev, nlohmann-json3-dev)";
+inline constexpr char listening[] = "korvo-hill: serving on http://%s:%d/\n";
+inline constexpr char cannotListen[] = "cannot listen on %s:%d";
+inline constexpr char badListen[] = "Bad argument for \"--listen\": ADDR:PORT with a port from 0 to 65535";
+inline constexpr char badNumber[] = "Bad argument for \"%s\": a number from %lld to %lld";
+inline constexpr char tooManyRequests[] = "too many requests from your address: wait a minute";
+inline constexpr char tooManySubmissions[] = "too many submissions from your address: wait a minute";
+inline constexpr char noSuchWarrior[] = "no such warrior on this hill";
+inline constexpr char noSuchSubmission[] = "no such submission";
+inline constexpr char bodyTooLarge[] = "the request is too large (a source may have 64 KiB)";
+inline constexpr char serverFailed[] = "the server failed to answer this request";
+inline constexpr char headersTooLarge[] = "the request's header lines are too large (16 KiB at most)";
+inline constexpr char tooSlow[] = "the request came too slowly";
+inline constexpr char malformed[] = "the request is not well-formed HTTP (a header line has 8 KiB at most)";
+inline constexpr char noSuchPage[] = "no such page";
+inline constexpr char oneRange[] = "one byte range at most";
+inline constexpr char wrongMethod[] = "this page does not take that method";
+inline constexpr char addressTooLong[] = "the address is too long";
+inline constexpr char plainBody[] = "send the source as the request's body, not as a form";
+inline constexpr char unreadBody[] = "the request's body could not be read";
+inline constexpr char noSource[] = "no source given";
+inline constexpr char badToken[] = "the token is too long";
+inline constexpr char storeFull[] = "the hill's store is full: no submissions are taken";
+inline constexpr char queueFull[] = "the queue of challenges is full: try again later";
+inline constexpr char hillsTitle[] = "Hills";
+inline constexpr char formTitle[] = "Submit a warrior to %s";
+inline constexpr char acceptedTitle[] = "Queued on %s";
+inline constexpr char refusedTitle[] = "Refused by %s";
 inline constexpr char historyTitle[] = "History of %s";
+inline constexpr char noServeLibrary[] =
+    "this korvo-hill was built without cpp-httplib: it cannot serve (Debian package libcpp-httplib-dev)";
 inline constexpr char warriorTitle[] = "%s on %s";
 }  // namespace korvo::msg::keep
 

@@ -11,9 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "base/options.h"
-#include "lib/settings_link.h"
 #include "hill/text.h"
+#include "korvo/options.h"
 #include "messages/messages.h"
 
 namespace korvo::hill {
@@ -28,15 +27,18 @@ constexpr char REFUSED_LETTERS[] = "bkoVe=Q";
 
 class Reader {
  public:
-  explicit Reader(Config& config) : config_(config) {}
+  // The words of argv after the program's name.
+  Reader(Config& config, int argc, char** argv) : config_(config), words_(argc, argv) {
+    std::size_t count = 0;
+    const OptionField* fields = optionFields(count);
+    for (std::size_t i = 0; i < count; ++i)
+      if (fields[i].member != nullptr) values_.*fields[i].member = fields[i].fallback;
+  }
 
-  // Where the command line is read from; korvo's token reader keeps it.
-  base::TokenReader& cursor() { return tokens_; }
-
-  // source nullptr: the command line (through korvo's parser cursor).
+  // source nullptr: the command line.
   bool read(std::FILE* source) {
     std::string token;
-    while (tokens_.next(source, token) != 0) {
+    while (words_.next(source, token) != 0) {
       bool ok = true;
       if (token.size() > 2 && token[0] == '-' && token[1] == '-')
         ok = longOption(source, token);
@@ -51,10 +53,13 @@ class Reader {
     return true;
   }
 
+  // -j is the hill's count of threads, not a battle's.
   void finish() {
-    for (const lib::Carried& c : lib::CARRIED) {
-      if (c.inner == &base::Settings::WARRIORS || c.inner == &base::Settings::roundThreads) continue;
-      config_.settings.*c.outer = values_.*c.inner;
+    std::size_t count = 0;
+    const OptionField* fields = optionFields(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const OptionField& f = fields[i];
+      if (f.member != nullptr && f.member != &Settings::roundThreads) config_.settings.*f.member = values_.*f.member;
     }
     config_.threads = values_.roundThreads;
   }
@@ -81,20 +86,20 @@ class Reader {
     const bool known = target != nullptr || name == "--seed" || name == "--shard" || name == "--bench";
     if (!known) return fail(format(text::unknownLongOption, name.c_str()));
     std::string value;
-    if (tokens_.next(source, value) == 0) return fail(format(text::missingValue, name.c_str()));
+    if (words_.next(source, value) == 0) return fail(format(text::missingValue, name.c_str()));
     if (target != nullptr) {
       *target = value;
     } else if (name == "--bench") {
       config_.benchDir = value;
     } else if (name == "--seed") {
       int32_t seed = 0;
-      if (!base::readNumber(value, seed)) return fail(text::badSeed);
+      if (!readOptionNumber(value, seed)) return fail(text::badSeed);
       config_.seed = seed;
     } else {
       const std::size_t slash = value.find('/');
       int32_t k = 0, n = 0;
-      if (slash == std::string::npos || !base::readNumber(value.substr(0, slash), k) ||
-          !base::readNumber(value.substr(slash + 1), n) || k < 1 || k > n)
+      if (slash == std::string::npos || !readOptionNumber(value.substr(0, slash), k) ||
+          !readOptionNumber(value.substr(slash + 1), n) || k < 1 || k > n)
         return fail(text::badShard);
       config_.shard = k;
       config_.shards = n;
@@ -112,17 +117,17 @@ class Reader {
       }
       for (const char* r = REFUSED_LETTERS; *r != '\0'; ++r)
         if (*r == letter) return fail(format(text::refusedOption, letter));
-      const base::Field* row = base::fieldByLetter(letter);
+      const OptionField* row = optionField(letter);
       if (row == nullptr) return fail(oneLine(format(korvoText::unknownOption, letters.c_str())));
       if (letter != 'j') config_.runOptionGiven = true;
-      int32_t& held = values_.*row->number;
-      if (row->kind == base::FieldKind::FLAG) {
+      int32_t& held = values_.*row->member;  // every option not refused above is a setting's
+      if (row->kind == OptionField::FLAG) {
         held = held == 0 ? 1 : 0;
         continue;
       }
       std::string value;
       int32_t number = 0;
-      if (!last || tokens_.next(source, value) == 0 || !base::readNumber(value, number))
+      if (!last || words_.next(source, value) == 0 || !readOptionNumber(value, number))
         return fail(oneLine(format(korvoText::badArgument, letter)));
       if (number < row->min || number > row->max)
         return fail(oneLine(format(korvoText::outOfRange, letter) +
@@ -137,8 +142,8 @@ class Reader {
   bool optionFile(std::FILE* source) {
     const std::string cannotOpen = oneLine(korvoText::cannotOpenParameterFile);
     std::string name;
-    if (tokens_.next(source, name) == 0) return fail(cannotOpen);
-    if (depth_ >= base::PARAMETER_FILE_DEPTH) return fail(cannotOpen);
+    if (words_.next(source, name) == 0) return fail(cannotOpen);
+    if (depth_ >= OPTION_FILE_DEPTH) return fail(cannotOpen);
     const bool fromStandardInput = name == "-";
     std::FILE* stream = stdin;
     if (fromStandardInput) {
@@ -150,15 +155,12 @@ class Reader {
       if (stream == nullptr) return fail(cannotOpen);
     }
     // korvo's token reader counts the bytes of the file it reads.
-    const std::size_t outerBytes = cursor().fileBytes;
-    cursor().fileBytes = 0;
+    const std::size_t outer = words_.enterFile();
     ++depth_;
     const bool ok = read(stream);
     --depth_;
     if (!fromStandardInput) std::fclose(stream);
-    cursor().fileBytes = outerBytes;
-    if (cursor().fileTooLong) {
-      cursor().fileTooLong = false;
+    if (words_.leaveFile(outer)) {
       located_ = true;
       return fail(oneLine(format(korvoText::parameterFileTooLong,
                                  fromStandardInput ? korvoText::standardInput : name.c_str())));
@@ -172,8 +174,8 @@ class Reader {
   }
 
   Config& config_;
-  base::Settings values_;  // korvo's run options as read, from their defaults
-  base::TokenReader tokens_;
+  Settings values_;  // korvo's run options as read, from their defaults
+  OptionWords words_;
   int depth_ = 0;
   bool located_ = false;
 };
@@ -189,8 +191,7 @@ Parsed parseCommandLine(int argc, char** argv) {
     config.version = only == "--version";
     if (config.help || config.version) return parsed;
   }
-  Reader reader(config);
-  reader.cursor() = base::TokenReader{argc > 1 ? argv + 1 : nullptr, argc > 1 ? argc - 1 : 0};
+  Reader reader(config, argc, argv);
   try {
     if (!reader.read(nullptr)) {
       parsed.error = reader.error;
@@ -227,14 +228,16 @@ std::string checkConfig(const Config& config) {
 std::string usageText() {
   std::string out = text::usageHead;
   int printed = 0;
-  for (int i = 0; i < base::OPTION_FIELDS; ++i) {
-    const base::Field& row = base::FIELDS[i];
+  std::size_t count = 0;
+  const OptionField* fields = optionFields(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const OptionField& row = fields[i];
     const char* description = korvoText::optionText(row.letter);
     if (description == nullptr) continue;
     bool refused = false;
     for (const char* r = REFUSED_LETTERS; *r != '\0'; ++r) refused = refused || *r == row.letter;
     if (refused) continue;
-    const char* mark = row.kind == base::FieldKind::NUMBER ? korvoText::kindNumber : korvoText::kindFlag;
+    const char* mark = row.kind == OptionField::NUMBER ? korvoText::kindNumber : korvoText::kindFlag;
     out += format(korvoText::usageRow, row.letter, mark, row.letter == 'j' ? text::threadsRow : description);
     if (++printed % 2 == 0) out += '\n';
   }

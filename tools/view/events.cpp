@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "driver/options.h"
 #include "sim/simulate.h"
 
 namespace korvo::view {

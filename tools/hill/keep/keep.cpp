@@ -16,6 +16,8 @@
 
 #include "hill/config.h"
 #include "hill/files.h"
+#include "hill/keep/pages.h"
+#include "hill/keep/serve.h"
 #include "hill/keep/store.h"
 #include "hill/reports.h"
 #include "hill/text.h"
@@ -60,7 +62,7 @@ Args readArgs(int argc, char** argv, std::set<std::string> valued, std::set<std:
     } else if (flagged.count(word) != 0) {
       a.flags.insert(word);
     } else if (word == "-j" && !runOptions && valued.count("-j") == 0 && flagged.count("-j") == 0 &&
-               (command == "submit" || command == "resume")) {
+               (command == "submit" || command == "resume" || command == "serve")) {
       char* end = nullptr;
       const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
       if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || n < 0 || n > 1024) {
@@ -146,27 +148,7 @@ std::string statusTable(const HillInfo& h, const std::vector<Ranked>& shownAsGiv
 
 std::string dumped(const nlohmann::ordered_json& j) {
   // Names need not be UTF-8; a stray byte becomes U+FFFD rather than a failure.
-  return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
-
-nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& table) {
-  const Settings& s = h.settings;
-  nlohmann::ordered_json members = nlohmann::ordered_json::array();
-  for (const Ranked& r : table) {
-    nlohmann::ordered_json m = {{"rank", r.rank},     {"name", r.warrior.name},   {"author", r.warrior.author},
-                        {"score", static_cast<double>(r.score) / 100},    {"wins", r.wins},
-                        {"losses", r.losses}, {"ties", r.ties},           {"rounds", r.rounds},
-                        {"age", r.warrior.age}, {"submitted", r.warrior.submitted}, {"id", r.warrior.seq}};
-    if (h.open) m["source"] = r.warrior.source;
-    members.push_back(m);
-  }
-  nlohmann::ordered_json settings = {{"rounds", s.ROUNDS},          {"coresize", s.CORESIZE},   {"cycles", s.MAXCYCLES},
-                             {"processes", s.MAXPROCESSES}, {"length", s.MAXLENGTH},    {"distance", s.MINDISTANCE},
-                             {"icws88", s.icws88 != 0},     {"extended", s.extendedDialect != 0}};
-  nlohmann::ordered_json out = {{"hill", h.key},      {"size", h.size}, {"public", h.open},
-                        {"settings", settings}, {"members", members}};
-  if (h.seed) out["seed"] = *h.seed;
-  return out;
+  return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 std::string statusCsv(const std::vector<Ranked>& table) {
@@ -176,44 +158,6 @@ std::string statusCsv(const std::vector<Ranked>& table) {
            std::to_string(r.losses) + "," + std::to_string(r.ties) + "," + std::to_string(r.rounds) + "," +
            csvField(r.warrior.name) + "," + csvField(r.warrior.author) + "," + std::to_string(r.warrior.age) + "\n";
   return out;
-}
-
-std::string pageHead(const std::string& title) {
-  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" + escaped(title) +
-         "</title><style>body{font-family:sans-serif;margin:1.5em}table{border-collapse:collapse}"
-         "th,td{padding:.2em .6em;border-bottom:1px solid #ddd;text-align:left}</style></head><body>\n<h1>" +
-         escaped(title) + "</h1>\n";
-}
-
-std::string historyPage(const HillInfo& h, const std::vector<Event>& events) {
-  std::string out = pageHead(format(text::historyTitle, h.key.c_str()));
-  out += "<p><a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>time</th><th>what</th><th>warrior</th>"
-         "<th>other</th><th>note</th></tr></thead><tbody>\n";
-  for (const Event& e : events)
-    out += "<tr><td>" + escaped(e.time) + "</td><td>" + escaped(e.kind) + "</td><td>" + escaped(e.warrior) +
-           "</td><td>" + escaped(e.other) + "</td><td>" + escaped(e.note) + "</td></tr>\n";
-  return out + "</tbody></table>\n</body></html>\n";
-}
-
-std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table) {
-  std::string out = pageHead(format(text::warriorTitle, me.warrior.name.c_str(), h.key.c_str()));
-  out += "<p>by " + escaped(me.warrior.author) + ", rank " + std::to_string(me.rank) + ", age " +
-         std::to_string(me.warrior.age) + ", submitted " + escaped(me.warrior.submitted) +
-         ". <a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>against</th><th>wins</th><th>losses</th>"
-         "<th>ties</th><th>seed</th></tr></thead><tbody>\n";
-  for (const Ranked& other : table) {
-    if (other.warrior.id == me.warrior.id) continue;
-    const std::optional<StoredPair> p = store.pair(h, me.warrior.hash, other.warrior.hash);
-    if (!p) continue;
-    const bool first = p->first == me.warrior.hash;
-    const Outcome& o = p->outcome;
-    out += "<tr><td>" + escaped(other.warrior.name) + "</td><td>" + std::to_string(first ? o.aWins : o.bWins) +
-           "</td><td>" + std::to_string(first ? o.bWins : o.aWins) + "</td><td>" + std::to_string(o.ties) +
-           "</td><td>" + (p->seed ? std::to_string(*p->seed) : std::string("-")) + "</td></tr>\n";
-  }
-  out += "</tbody></table>\n";
-  if (h.open) out += "<h2>Source</h2>\n<pre>" + escaped(me.warrior.source) + "</pre>\n";
-  return out + "</body></html>\n";
 }
 
 std::unique_ptr<Store> openStore(const std::string& path, bool writing, int threads, int& status) {
@@ -438,6 +382,65 @@ int resume(const Args& a) {
   return store ? 0 : status;
 }
 
+bool number(const Args& a, const char* name, long long low, long long high, long long& out, std::string& error) {
+  const auto it = a.values.find(name);
+  if (it == a.values.end()) return true;
+  char* end = nullptr;
+  const long long n = std::strtoll(it->second.c_str(), &end, 10);
+  if (it->second.empty() || *end != '\0' || n < low || n > high) {
+    error = format(text::badNumber, name, low, high);
+    return false;
+  }
+  out = n;
+  return true;
+}
+
+int serveCommand(const Args& a) {
+  if (a.operands.size() != 1) return refuse(2, format(text::needs, "serve", "STORE"));
+  ServeOptions o;
+  o.store = a.operands[0];
+  o.threads = a.threads;
+  if (auto it = a.values.find("--listen"); it != a.values.end()) {
+    const std::size_t colon = it->second.rfind(':');
+    char* end = nullptr;
+    const long port = colon == std::string::npos ? -1 : std::strtol(it->second.c_str() + colon + 1, &end, 10);
+    if (colon == std::string::npos || colon == 0 || end == nullptr || *end != '\0' || port < 0 || port > 65535 ||
+        colon + 1 == it->second.size())
+      return refuse(2, text::badListen);
+    o.host = it->second.substr(0, colon);
+    o.port = static_cast<int>(port);
+  }
+  if (auto it = a.values.find("--trusted-proxy"); it != a.values.end()) {
+    std::size_t at = 0;
+    while (at <= it->second.size()) {
+      std::size_t comma = it->second.find(',', at);
+      if (comma == std::string::npos) comma = it->second.size();
+      if (comma > at) o.trustedProxies.push_back(it->second.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
+  long long queue = o.queueLimit, mib = o.storeLimit >> 20, rate = o.submissionsPerMinute;
+  long long requests = std::max(o.requestsPerMinute, o.submissionsPerMinute * 2), seconds = o.requestSeconds;
+  std::string error;
+  if (!number(a, "--queue-limit", 0, 1000000, queue, error) || !number(a, "--store-limit", 1, 1 << 20, mib, error) ||
+      !number(a, "--submissions-per-minute", 1, 1000000, rate, error) ||
+      !number(a, "--requests-per-minute", 1, 1000000, requests, error) ||
+      !number(a, "--request-timeout", 1, 3600, seconds, error))
+    return refuse(2, error);
+  o.queueLimit = queue;
+  o.storeLimit = mib << 20;
+  o.submissionsPerMinute = static_cast<int>(rate);
+  // Every page a submitter looks at counts too: at least two requests per submission.
+  if (a.values.count("--requests-per-minute") == 0) requests = std::max<long long>(requests, rate * 2);
+  o.requestsPerMinute = static_cast<int>(requests);
+  o.requestSeconds = static_cast<int>(seconds);
+#ifdef KORVO_HILL_SERVE
+  return serve(o);
+#else
+  return refuse(2, text::noServeLibrary);
+#endif
+}
+
 }  // namespace
 
 int runCommand(int argc, char** argv) {
@@ -454,6 +457,13 @@ int runCommand(int argc, char** argv) {
     const Args a = readArgs(argc, argv, {}, {"--json", "--csv"}, false);
     if (a.flags.size() > 1) return refuse(2, format(text::needs, "status", "one of --json and --csv"));
     return a.error.empty() ? status(a) : refuse(2, a.error);
+  }
+  if (command == "serve") {
+    const Args a = readArgs(argc, argv,
+                            {"--listen", "--trusted-proxy", "--queue-limit", "--store-limit", "--submissions-per-minute",
+                             "--requests-per-minute", "--request-timeout"},
+                            {}, false);
+    return a.error.empty() ? serveCommand(a) : refuse(2, a.error);
   }
   const Args a = readArgs(argc, argv, command == "remove" ? std::set<std::string>{"--note"} : std::set<std::string>{},
                           {}, false);

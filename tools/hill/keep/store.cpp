@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -156,7 +157,7 @@ HillInfo readHill(Statement& q) {
 }
 
 constexpr char WARRIOR_COLUMNS[] =
-    "SELECT id, seq, name, author, hash, submitted, state, age, source, replaces, off_at, off_by FROM warriors ";
+    "SELECT id, seq, name, author, hash, submitted, state, age, source, replaces, off_at, off_by, hill FROM warriors ";
 
 WarriorRow readWarrior(Statement& q) {
   WarriorRow w;
@@ -172,6 +173,7 @@ WarriorRow readWarrior(Statement& q) {
   if (!q.null(9)) w.replaces = q.integer(9);
   w.offAt = q.str(10);
   w.offBy = q.str(11);
+  w.hill = q.integer(12);
   return w;
 }
 
@@ -481,14 +483,28 @@ bool Store::remove(const HillInfo& hill, const std::string& name, const std::str
   return true;
 }
 
-bool Store::playQueue(int threads, std::string& error) {
+std::optional<WarriorRow> Store::warrior(int64_t id) {
+  Statement q(db_, (std::string(WARRIOR_COLUMNS) + "WHERE id = ?").c_str());
+  q.bind(1, id);
+  if (!q.row()) return std::nullopt;
+  return readWarrior(q);
+}
+
+std::optional<HillInfo> Store::hillOf(const WarriorRow& w) {
+  Statement q(db_, "SELECT id, key, size, settings, seed, open, created FROM hills WHERE id = ?");
+  q.bind(1, w.hill);
+  if (!q.row()) return std::nullopt;
+  return readHill(q);
+}
+
+bool Store::playQueue(int threads, std::string& error, const std::atomic<bool>* stop) {
   bool played = true;
-  while (played)
-    if (!playOne(threads, played, error)) return false;
+  while (played && !(stop != nullptr && stop->load()))
+    if (!playOne(threads, played, error, stop)) return false;
   return true;
 }
 
-bool Store::playOne(int threads, bool& played, std::string& error) {
+bool Store::playOne(int threads, bool& played, std::string& error, const std::atomic<bool>* stopping) {
   played = false;
   int64_t challenge = 0, hillId = 0, warriorId = 0;
   {
@@ -547,20 +563,32 @@ bool Store::playOne(int threads, bool& played, std::string& error) {
       if (hill->seed) seeds[i] = pairSeed(*hill->seed, challenger->hash, hashes[i]);
     }
     std::atomic<bool> stop{false};
+    std::atomic<bool> watching{true};
+    // The runner's stop flag is its own; a caller's stop is passed on to it.
+    std::thread watcher([&] {
+      while (watching.load() && stopping != nullptr) {
+        if (stopping->load()) stop.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    });
     auto playPair = [&](int worker, std::size_t i) {
       Answer answer;
       PlayOptions how;
       how.seed = seeds[i];
+      how.stop = &stop;
       const MatchResult r = matches[static_cast<std::size_t>(worker)].play({*mine.warrior, opponents[i]}, play, how);
       if (r.status != STATUS_OK) {
         answer.status = r.status;
         answer.error = oneLine(r.error);
       } else {
-        answer.outcome = Outcome{r.roundsPlayed, r.wins(0), r.wins(1), r.ties(0)};
+        if (!r.interrupted) answer.outcome = Outcome{r.roundsPlayed, r.wins(0), r.wins(1), r.ties(0)};
       }
       return answer;
     };
     const RunReport report = runPairs(todo, workers, playPair, outcomes, stop, [](int64_t) {});
+    watching.store(false);
+    watcher.join();
+    if (stopping != nullptr && stopping->load()) return true;
     if (report.status != 0) {
       error = report.error;
       return false;

@@ -6,6 +6,7 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,6 +35,7 @@ struct HillInfo {
 
 struct WarriorRow {
   int64_t id = 0;
+  int64_t hill = 0;
   int64_t seq = 0;  // submission order within its hill
   std::string name, author, hash, submitted, state;  // state: queued member off removed replaced refused
   int32_t age = 0;
@@ -82,17 +84,21 @@ class Store {
   std::vector<Event> history(const HillInfo& hill);
   std::optional<StoredPair> pair(const HillInfo& hill, const std::string& a, const std::string& b);
   int64_t queued();
+  std::optional<WarriorRow> warrior(int64_t id);
+  std::optional<HillInfo> hillOf(const WarriorRow& w);
 
   // Assembles and queues one source; the challenge is played by playQueue.
   Submitted submit(const HillInfo& hill, const std::string& source, const std::string& origin,
                    const std::string& token);
   bool remove(const HillInfo& hill, const std::string& name, const std::string& note, std::string& error);
-  // Plays the queued challenges in order on `threads` threads (0: every core).
-  bool playQueue(int threads, std::string& error);
+  // Plays the queued challenges in order on `threads` threads (0: every core),
+  // until the queue is empty or `stop` is set (a challenge stopped midway is
+  // left queued, as a kill would leave it).
+  bool playQueue(int threads, std::string& error, const std::atomic<bool>* stop = nullptr);
 
  private:
   explicit Store(sqlite3* db) : db_(db) {}
-  bool playOne(int threads, bool& played, std::string& error);
+  bool playOne(int threads, bool& played, std::string& error, const std::atomic<bool>* stop);
   sqlite3* db_;
 };
 

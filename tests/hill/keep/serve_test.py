@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""korvo-hill serve, over 127.0.0.0/8 only, each server on a port it picks.
+
+  serve_test.py KORVO_HILL
+
+Many clients at once: every submission accepted once, played once, in the
+order accepted. Strangers' requests: oversized, slow, malformed and hostile
+ones refused with their own HTTP status; hostile names inert in every page
+and answer; a rate limit per address that X-Forwarded-For fools only from a
+trusted proxy; a full queue answers 503. Every wait is bounded."""
+
+import concurrent.futures
+import html
+import http.client
+import json
+import os
+import re
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HILL = sys.argv[1]
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what, flush=True)
+    return ok
+
+
+class Server:
+    """korvo-hill serve on 127.0.0.1, on the port it reports."""
+
+    def __init__(self, store, *options):
+        self.proc = subprocess.Popen([HILL, "serve", store, "--listen", "127.0.0.1:0", *options],
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        ready, _, _ = select.select([self.proc.stdout], [], [], 30)
+        line = self.proc.stdout.readline().decode() if ready else ""
+        m = re.match(r"korvo-hill: serving on http://127\.0\.0\.1:(\d+)/$", line.strip())
+        if not m:
+            self.proc.kill()
+            sys.exit("the server did not start: %r %r" % (line, self.proc.stderr.read().decode()))
+        self.port = int(m.group(1))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            check(self.proc.wait(timeout=60) == 0, "the server ends with 0 on SIGTERM")
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            check(False, "the server ends on SIGTERM")
+
+    def ask(self, method, path, body=None, headers=None, source="127.0.0.1"):
+        """(status, headers, body) of one request, from the loopback address `source`."""
+        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60, source_address=(source, 0))
+        try:
+            c.request(method, path, body=body, headers=headers or {})
+            r = c.getresponse()
+            return r.status, dict(r.getheaders()), r.read()
+        finally:
+            c.close()
+
+    def json(self, path):
+        status, _, body = self.ask("GET", path)
+        return status, json.loads(body)
+
+    def raw(self, data, trickle=None):
+        """Sends bytes as they are (then `trickle`, a piece every half second)
+        and reads whatever answer comes before the server closes."""
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=60)
+        try:
+            s.sendall(data)
+            for piece in trickle or []:
+                if select.select([s], [], [], 0.5)[0]:
+                    break
+                try:
+                    s.sendall(piece)
+                except OSError:
+                    break
+            out = b""
+            while True:
+                try:
+                    chunk = s.recv(65536)
+                except ConnectionResetError:
+                    break
+                if not chunk:
+                    break
+                out += chunk
+            return out
+        finally:
+            s.close()
+
+    def wait_for(self, done, what):
+        for _ in range(600):
+            if done():
+                return True
+            time.sleep(0.2)
+        return check(False, what + " within two minutes")
+
+
+def status_of(answer):
+    m = re.match(rb"HTTP/1\.[01] (\d{3})", answer)
+    return int(m.group(1)) if m else None
+
+
+def source(name, author, n, extra=""):
+    return (";redcode\n;name %s\n;author %s\n%smov 0, %d\n" % (name, author, extra, n)).encode()
+
+
+def multipart(fields):
+    boundary = "korvo-test-boundary"
+    body = b""
+    for name, value in fields.items():
+        body += b"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n" % (
+            boundary.encode(), name.encode(), value)
+    body += b"--%s--\r\n" % boundary.encode()
+    return body, {"Content-Type": "multipart/form-data; boundary=" + boundary}
+
+
+def texts(value):
+    if isinstance(value, str):
+        yield value
+    elif isinstance(value, dict):
+        for v in value.values():
+            yield from texts(v)
+    elif isinstance(value, list):
+        for v in value:
+            yield from texts(v)
+
+
+def run(*args):
+    r = subprocess.run([HILL, *args], capture_output=True, timeout=120)
+    if r.returncode != 0:
+        sys.exit("korvo-hill %s: %s" % (" ".join(args), r.stderr.decode()))
+
+
+def crowd(server):
+    """200 submissions from 20 clients at once."""
+    def client(c):
+        out = []
+        for k in range(10):
+            n = c * 10 + k
+            out.append((n,) + server.ask("POST", "/api/hill/q", source("W%03d" % n, "client %d" % c, n + 1))[::2])
+        return out
+
+    with concurrent.futures.ThreadPoolExecutor(20) as pool:
+        answers = [a for part in pool.map(client, range(20)) for a in part]
+    check(all(status == 202 for _, status, _ in answers),
+          "every one of 200 submissions is accepted: %s" % sorted({s for _, s, _ in answers}))
+    replies = {n: json.loads(body) for n, status, body in answers if status == 202}
+    ids = {n: r["submission"] for n, r in replies.items()}
+    check(len(set(ids.values())) == 200, "200 distinct submissions for 200 accepted")
+    check(all(r["name"] == "W%03d" % n and len(r["token"]) >= 32 for n, r in replies.items()),
+          "each answer names its warrior and gives a token")
+
+    def played():
+        _, h = server.json("/api/hill/q/history")
+        return [e["warrior"] for e in h["events"] if e["kind"] == "challenge"]
+    server.wait_for(lambda: len(played()) >= 200, "the queue is played")
+    order = played()
+    by_id = ["W%03d" % n for n, _ in sorted(ids.items(), key=lambda kv: kv[1])]
+    check(order == by_id, "each challenge played once, in the order accepted")
+
+    states = {}
+    for n, i in ids.items():
+        status, s = server.json("/api/submission/%d" % i)
+        check(status == 200 and s["submission"] == i and s["hill"] == "q", "submission %d answers" % i)
+        states[s["state"]] = states.get(s["state"], 0) + 1
+    check(states == {"member": 5, "off": 195}, "five stay, the rest are pushed off: %s" % states)
+    status, h = server.json("/api/hill/q")
+    check(status == 200 and h["hill"] == "q" and h["size"] == 5 and h["settings"]["rounds"] == 1,
+          "a hill's answer has its key, size and settings")
+    ranks = [m["rank"] for m in h["members"]]
+    check(len(ranks) == 5 and ranks == sorted(ranks) and ranks[0] == 1 and all(m["name"] in by_id for m in h["members"]),
+          "a hill's answer has its five members in rank order")
+    check(all("source" not in m for m in h["members"]), "a private hill's answer has no source")
+
+
+def refusals(server):
+    big = b"x" * (64 * 1024 + 1)
+    form, form_headers = multipart({"source": big})
+    cases = [
+        ("a source over 64 KiB", 413, lambda: server.ask("POST", "/api/hill/q", big)[0]),
+        ("a form over 64 KiB", 413, lambda: server.ask("POST", "/hill/q/submit", form, form_headers)[0]),
+        ("a body said to be a gigabyte", 413, lambda: status_of(server.raw(
+            b"POST /api/hill/q HTTP/1.1\r\nHost: h\r\nContent-Length: 1000000000\r\n\r\nmov 0, 1\n"))),
+        ("a chunked body over 64 KiB", 413, lambda: status_of(server.raw(
+            b"POST /api/hill/q HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n" +
+            b"".join(b"8000\r\n" + b"y" * 0x8000 + b"\r\n" for _ in range(4)) + b"0\r\n\r\n"))),
+        ("a source posted as a form", 415, lambda: server.ask("POST", "/api/hill/q", *multipart({"source": b"mov 0, 1"}))[0]),
+        ("an empty source", 400, lambda: server.ask("POST", "/api/hill/q", b"")[0]),
+        ("noise for a source", 422, lambda: server.ask("POST", "/api/hill/q", os.urandom(3000))[0]),
+        ("a hill that is not there", 404, lambda: server.ask("POST", "/api/hill/nohill", b"mov 0, 1\n")[0]),
+        ("a header line of 20 KB", 431, lambda: server.ask("GET", "/", headers={"X-Long": "y" * 20000})[0]),
+        ("400 header lines", 431, lambda: status_of(server.raw(
+            b"GET / HTTP/1.1\r\nHost: h\r\n" + b"".join(b"X-%d: %s\r\n" % (i, b"z" * 90) for i in range(400)) + b"\r\n"))),
+        ("an address of 9000 bytes", 414, lambda: server.ask("GET", "/hill/" + "a" * 9000)[0]),
+        ("not HTTP", 400, lambda: status_of(server.raw(b"HELLO THERE\r\n\r\n"))),
+        ("a thousand ranges of a page", 416, lambda: server.ask("GET", "/hill/q", headers={"Range": "bytes=" + ",".join(["0-"] * 1000)})[0]),
+        ("a token of 200 bytes", 400, lambda: server.ask("POST", "/api/hill/q", source("T", "t", 9), {"X-Token": "t" * 200})[0]),
+        ("a submission that is not there", 404, lambda: server.ask("GET", "/api/submission/999999")[0]),
+        ("a warrior that is not there", 404, lambda: server.ask("GET", "/hill/q/warrior/999999")[0]),
+    ]
+    for what, want, ask in cases:
+        got = ask()
+        check(got == want, "%s: %s, not %s" % (what, got, want))
+    # A header trickled in half a second apart is cut at the request timeout (2 s).
+    answer = server.raw(b"GET / HTTP/1.1\r\nHost: h\r\n", [b"X-Slow: 1\r\n"] * 40)
+    check(status_of(answer) == 408, "a trickled request is cut: %r" % answer[:40])
+    # Paths from a request name no file: whatever they spell, no file is read.
+    for path in ["/../../../../etc/passwd", "/hill/..%2f..%2f..%2fetc%2fpasswd", "/hill/q/warrior/..%2f..%2fetc",
+                 "/api/hill/..", "/%2e%2e/%2e%2e/etc/passwd", "/etc/passwd", "/hill/q/../../../etc/passwd"]:
+        answer = server.raw(b"GET %s HTTP/1.1\r\nHost: h\r\n\r\n" % path.encode())
+        check(status_of(answer) in (400, 404) and b"root:" not in answer, "%s: %r" % (path, answer[:40]))
+
+
+def hostile(server):
+    name = "<script>alert(\"n\")</script> & 'q'"
+    author = "\"><img src=x onerror=alert(1)> &amp;"
+    status, _, body = server.ask("POST", "/api/hill/x", source(name, author, 11, ";secret line 4711\n"))
+    check(status == 202, "a hostile name is taken as a name")
+    sub = json.loads(body)["submission"]
+    server.wait_for(lambda: server.json("/api/submission/%d" % sub)[1]["state"] == "member", "the hostile one is played")
+    form, form_headers = multipart({"source": source(name + " 2", author, 12)})
+    status, _, accepted = server.ask("POST", "/hill/x/submit", form, form_headers)
+    check(status == 202, "the form takes a hostile name too")
+    seq = [m["id"] for m in server.json("/api/hill/x")[1]["members"] if m["name"] == name]
+    pages = {"accepted page": accepted}
+    for path in ["/", "/hill/x", "/hill/x/history", "/hill/x/warrior/%d" % seq[0], "/hill/x/submit"]:
+        status, headers, page = server.ask("GET", path)
+        check(status == 200 and headers.get("Content-Type", "").startswith("text/html"), path + " is a page")
+        check("default-src 'none'" in headers.get("Content-Security-Policy", ""), path + " has a strict policy")
+        pages[path] = page
+    for what, page in pages.items():
+        text = page.decode()
+        check("<script>alert" not in text and "<img src" not in text and name not in text and author not in text,
+              what + " shows the hostile name inert")
+        check("secret line 4711" not in text, what + " shows no source of a private hill")
+    for what in ["/hill/x", "/hill/x/warrior/%d" % seq[0], "accepted page"]:
+        check(html.escape(name, quote=True).replace("&#x27;", "&#39;") in pages[what].decode(),
+              what + " shows the hostile name, escaped")
+    for path in ["/api/hill/x", "/api/hill/x/history", "/api/submission/%d" % sub]:
+        status, headers, body = server.ask("GET", path)
+        check(headers.get("Content-Type") == "application/json" and headers.get("X-Content-Type-Options") == "nosniff",
+              path + " is JSON, not to be sniffed")
+        check(not re.search(rb"[<>&]", body) and b"secret line" not in body, path + " has no raw <, > or &, no source")
+        strings = set(texts(json.loads(body)))
+        check(name in strings and (author in strings or "history" in path), path + " gives the name and author back exactly")
+
+    # A new version of a member: with its token it is taken, without it refused.
+    token = json.loads(server.ask("POST", "/api/hill/x", source("keeper", "k", 21))[2])["token"]
+    server.wait_for(lambda: any(m["name"] == "keeper" for m in server.json("/api/hill/x")[1]["members"]),
+                    "keeper is played")
+    check(server.ask("POST", "/api/hill/x", source("keeper", "k", 22))[0] == 409, "a taken name without its token")
+    check(server.ask("POST", "/api/hill/x", source("other", "k", 21))[0] == 409, "the same code under another name")
+    check(server.ask("POST", "/api/hill/x", source("keeper", "k", 22), {"X-Token": token})[0] == 202,
+          "a new version with the member's token")
+
+
+def limits(store):
+    # Submissions: three a minute per address. 127.0.0.2 is the trusted proxy;
+    # X-Forwarded-For from anyone else is ignored.
+    with Server(store, "--submissions-per-minute", "3", "--requests-per-minute", "30",
+                "--trusted-proxy", "127.0.0.2", "--request-timeout", "2") as s:
+        def post(n, source_address, forwarded=None):
+            headers = {"X-Forwarded-For": forwarded} if forwarded else {}
+            return s.ask("POST", "/api/hill/x", source("R%d" % n, "r", 100 + n), headers, source_address)[0]
+        got = [post(i, "127.0.0.1", "10.9.9.%d" % i) for i in range(4)]
+        check(got == [202, 202, 202, 429], "an untrusted peer's X-Forwarded-For is ignored: %s" % got)
+        got = [post(10 + i, "127.0.0.2", "203.0.113.7, 10.0.0.1") for i in range(4)]
+        check(got == [202, 202, 202, 429], "behind the proxy, the address it appended is limited: %s" % got)
+        check(post(20, "127.0.0.2", "10.0.0.2") == 202, "another address behind the proxy has its own limit")
+        got = [s.ask("GET", "/hill/x", source="127.0.0.3")[0] for _ in range(31)]
+        check(got == [200] * 30 + [429], "thirty requests a minute, then 429: %s" % got[-3:])
+    with Server(store, "--queue-limit", "0") as s:
+        status, _, body = s.ask("POST", "/api/hill/x", source("Q", "q", 5))
+        check(status == 503 and "queue" in json.loads(body)["error"], "a full queue answers 503")
+
+
+def refused_options(store):
+    taken = socket.socket()
+    taken.bind(("127.0.0.1", 0))
+    taken.listen(1)
+    cases = [
+        (["--listen", "127.0.0.1"], "--listen"),
+        (["--listen", "127.0.0.1:65536"], "--listen"),
+        (["--listen", ":80"], "--listen"),
+        (["--listen", "127.0.0.1:%d" % taken.getsockname()[1]], "cannot listen on 127.0.0.1:"),
+        (["--queue-limit", "-1"], "--queue-limit"),
+        (["--submissions-per-minute", "0"], "--submissions-per-minute"),
+        (["--requests-per-minute", "x"], "--requests-per-minute"),
+        (["--request-timeout", "0"], "--request-timeout"),
+        (["--store-limit", ""], "--store-limit"),
+        (["--unknown"], "--unknown"),
+    ]
+    try:
+        for options, said in cases:
+            r = subprocess.run([HILL, "serve", store, *options], capture_output=True, timeout=30)
+            check(r.returncode == 2 and said in r.stderr.decode() and not r.stdout,
+                  "serve %s is refused: %d %r" % (" ".join(options), r.returncode, r.stderr[:120]))
+        r = subprocess.run([HILL, "serve", store + ".missing", "--listen", "127.0.0.1:0"], capture_output=True, timeout=30)
+        check(r.returncode == 2 and b"cannot open the store" in r.stderr and not os.path.exists(store + ".missing"),
+              "a missing store is refused, not made: %r" % r.stderr[:120])
+    finally:
+        taken.close()
+
+
+def main():
+    with tempfile.TemporaryDirectory() as work:
+        store = os.path.join(work, "s.db")
+        # One round a pair in a small core: what is tested is the server, not the figures.
+        small = ["-r", "1", "-s", "800", "-c", "2000", "-l", "20", "-d", "20"]
+        run("create", store, "q", "--size", "5", "--seed", "3", *small)
+        run("create", store, "x", "--size", "0", "--seed", "3", *small)
+        refused_options(store)
+        with Server(store, "--submissions-per-minute", "1000", "--requests-per-minute", "100000",
+                    "--queue-limit", "1000", "--request-timeout", "2") as server:
+            crowd(server)
+            refusals(server)
+            hostile(server)
+        limits(store)
+    if failures:
+        print("%d failed" % len(failures))
+        return 1
+    print("all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,29 @@
+// hill/keep/pages.h - what a kept hill shows: pages and JSON answers. Every
+// name and author is escaped; a source appears only on a public hill.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hill/keep/store.h"
+
+namespace korvo::hill::keep {
+
+nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& table);
+// Oldest first: submissions, challenges, push-offs, replacements, removals.
+nlohmann::ordered_json historyJson(const HillInfo& h, const std::vector<Event>& events);
+std::string historyPage(const HillInfo& h, const std::vector<Event>& events);
+std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table);
+// "" when no member has that submission number.
+std::string warriorPageBySeq(Store& store, const HillInfo& h, int64_t seq);
+// The ranking page with links to the hill's other pages, its date and version.
+std::string rankingPage(Store& store, const HillInfo& h);
+std::string hillsPage(Store& store);
+std::string formPage(const HillInfo& h);
+std::string acceptedPage(const HillInfo& h, const Submitted& s);
+std::string refusedPage(const HillInfo& h, const std::string& error, const std::string& diagnostics);
+std::string errorPage(int status, const std::string& message);
+std::optional<nlohmann::ordered_json> submissionJson(Store& store, int64_t warrior);
+
+}  // namespace korvo::hill::keep
