@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -168,7 +169,8 @@ void runBattles(benchmark::State& state, const Battles& battles, int rounds, boo
 
 // The players' warriors named here, assembled once; empty when the folder is
 // absent or none of them assembles.
-std::vector<Fighter> realWarriors(const std::vector<const char*>& names, bool extension) {
+std::vector<Fighter> realWarriors(const std::vector<const char*>& names, bool extension,
+                                  int32_t coreSize = 8000) {
   std::vector<Fighter> found;
   const std::string folder = std::string(KORVO_SHARED_DIR) + "/warriors/";
   // The assembler's warnings would drown the figures.
@@ -182,6 +184,7 @@ std::vector<Fighter> realWarriors(const std::vector<const char*>& names, bool ex
     Game game;
     game.options.MINDISTANCE = game.options.MAXLENGTH;
     game.options.WARRIORS = 1;
+    game.options.CORESIZE = coreSize;
     if (extension) {
       game.options.extendedDialect = 1;
       game.options.PSPACESIZE = game.options.CORESIZE / 16;
@@ -363,6 +366,89 @@ void impFloor(benchmark::State& state) {
   state.counters["engine/floor"] = engineNs / floorNs;
 }
 
+
+// The cases the engine's speed targets are set on: real pairs of the 88 hill
+// one battle after another on one thread, a 36-warrior melee, the same pairs
+// in a core of 800 000 cells and under a limit of 64 processes, and one pair
+// whose rounds end after some ten thousand instructions.
+struct Target {
+  std::vector<Fighter> warriors;  // assembled for the case's core
+  Battles battles;
+  int rounds;
+  int32_t coreSize;
+  int32_t maxProcesses;
+};
+
+const char* const targetPairs[][2] = {
+    {"hill88/acme.red", "hill88/acidrain.red"},     {"hill88/88test4.red", "hill88/agonykiller.red"},
+    {"hill88/alien22.red", "hill88/acme.red"},      {"hill88/bscanlive.red", "hill88/bubbles.red"},
+    {"hill88/bridge.red", "hill88/bravo.red"},      {"hill88/breadman.red", "hill88/brazen.red"},
+    {"hill88/bombfinder.red", "hill88/boring2.red"}, {"hill88/bpp.red", "hill88/bownarrow.red"},
+};
+
+// The pairs above whose warriors both assemble for coreSize (two of them
+// assert a core of 8000).
+Target pairTarget(int rounds, int32_t coreSize, int32_t maxProcesses) {
+  Target t{{}, {}, rounds, coreSize, maxProcesses};
+  t.warriors.reserve(2 * std::size(targetPairs));
+  for (const auto& pair : targetPairs) {
+    std::vector<Fighter> both = realWarriors({pair[0], pair[1]}, false, coreSize);
+    if (both.size() == 2) t.warriors.insert(t.warriors.end(), both.begin(), both.end());
+  }
+  for (size_t i = 0; i + 1 < t.warriors.size(); i += 2) t.battles.push_back({&t.warriors[i], &t.warriors[i + 1]});
+  return t;
+}
+
+Target meleeTarget() {
+  static const char* const names[] = {
+      "hill88/88test4.red", "hill88/acidrain.red", "hill88/acme.red", "hill88/agonykiller.red",
+      "hill88/alien22.red", "hill88/alpha.red", "hill88/amoeba.red", "hill88/annoying.red",
+      "hill88/antigate.red", "hill88/antivamp.red", "hill88/appleseed.red", "hill88/artagel.red",
+      "hill88/asianflu.red", "hill88/asir.red", "hill88/auto.red", "hill88/b2.red",
+      "hill88/backfire.red", "hill88/backimp.red", "hill88/bacteria.red", "hill88/bananasplit.red",
+      "hill88/banzai2.red", "hill88/bibombs.red", "hill88/bigraidar.red", "hill88/binarybomb.red",
+      "hill88/blanket.red", "hill88/blur88.red", "hill88/bodysnatch.red", "hill88/bomber.red",
+      "hill88/bombfinder.red", "hill88/boring2.red", "hill88/bownarrow.red", "hill88/bpp.red",
+      "hill88/bravo.red", "hill88/brazen.red", "hill88/breadman.red", "hill88/bridge.red"};
+  Target t{realWarriors({std::begin(names), std::end(names)}, false), {}, 10, 8000, 8000};
+  if (t.warriors.size() != std::size(names)) return {};
+  std::vector<const Fighter*> all;
+  for (const Fighter& f : t.warriors) all.push_back(&f);
+  t.battles.push_back(all);
+  return t;
+}
+
+Target shortRoundsTarget() {
+  Target t{realWarriors({"hill88/bridge.red", "hill88/bravo.red"}, false), {}, 400, 8000, 8000};
+  if (t.warriors.size() != 2) return {};
+  t.battles.push_back({&t.warriors[0], &t.warriors[1]});
+  return t;
+}
+
+void target(benchmark::State& state, const Target* t) {
+  int64_t executed = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    double elapsed = 0;
+    for (const auto& battle : t->battles) {
+      const std::unique_ptr<Game> game = setUp(battle, t->rounds, false);
+      game->options.CORESIZE = t->coreSize;
+      game->options.MAXPROCESSES = t->maxProcesses;
+      // The standard distance, which 36 warriors of up to 100 cells leave room for.
+      game->options.MINDISTANCE = game->options.MAXLENGTH;
+      const auto start = std::chrono::steady_clock::now();
+      sim::simulate(game->simState, game->options);
+      elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      executed += game->simState.instructionsExecuted;
+    }
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+  }
+  state.counters["Minstr/s"] = double(executed) / seconds / 1e6;
+  state.counters["ns/instr"] = seconds * 1e9 / double(executed);
+  state.counters["instr"] = double(executed) / double(state.iterations());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -395,6 +481,17 @@ int main(int argc, char** argv) {
   static const char* const threadNames[] = {"rounds -j 1", "rounds -j 2", "rounds -j 4", "rounds -j 8"};
   if (real.size() >= 8)
     for (int k = 0; k < 4; ++k) add(threadNames[k], rounds, &real, 1 << k);
+  static const Target eightPairs = pairTarget(20, 8000, 8000);
+  static const Target melee = meleeTarget();
+  static const Target largeCore = pairTarget(2, 800000, 8000);
+  static const Target fewProcesses = pairTarget(20, 8000, 64);
+  static const Target shortRounds = shortRoundsTarget();
+  const std::pair<const char*, const Target*> targets[] = {
+      {"target: eight pairs", &eightPairs}, {"target: melee x36", &melee},
+      {"target: core 800000 (6 pairs)", &largeCore}, {"target: -p 64", &fewProcesses},
+      {"target: short rounds", &shortRounds}};
+  for (const auto& [name, t] : targets)
+    if (!t->battles.empty()) add(name, target, t);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

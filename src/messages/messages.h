@@ -445,6 +445,12 @@ inline constexpr char mergeNothing[] = "--merge needs at least one partial file"
 inline constexpr char tooFewWarriors[] = "a round robin needs at least two warriors";
 inline constexpr char noWarrior[] = "--bench needs at least one warrior to play against the set";
 inline constexpr char emptySet[] = "no *.red files in \"%s\"";
+inline constexpr char missingSet[] = "the benchmark folder \"%s\" is missing";
+inline constexpr char notASet[] = "the benchmark set \"%s\" is not a folder";
+inline constexpr char sameFile[] = "\"%s\" and \"%s\" are the same file: give each warrior once";
+inline constexpr char noise[] =
+    "korvo-hill: warning: one round a pair (-r 1) ranks %d warriors by chance: the ranking is noise "
+    "(hills play 100 rounds or more)\n";
 inline constexpr char unwritable[] = "cannot write \"%s\": %s";
 inline constexpr char skipped[] = "korvo-hill: left out \"%s\": it does not assemble\n";
 inline constexpr char noMemory[] = "Out of memory";
@@ -459,7 +465,8 @@ inline constexpr char missingPairs[] =
     "the partials lack %lld of %lld pairs (first: \"%s\" - \"%s\"); is a share missing?";
 // Standard output.
 inline constexpr char partialHeading[] = "Partial ranking: %lld of %lld pairs played\n";
-inline constexpr char tableHeading[] = "rank   score   wins losses   ties  ";
+// Wins, losses and ties in the table are per cent of the warrior's rounds.
+inline constexpr char tableHeading[] = "rank   score   %won  %lost  %tied  ";
 inline constexpr char tableRow[] = "%4d %7s %6s %6s %6s  ";
 inline constexpr char nameHeading[] = "name";
 inline constexpr char authorHeading[] = "author";

@@ -13,6 +13,7 @@
 #include "base/status.h"
 #include "messages/messages.h"
 #include "messages/output.h"
+#include "sim/duel.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
 #include "sim/record.h"
@@ -40,7 +41,15 @@ namespace {
 
 }  // namespace
 
-int64_t queueSlots(const Settings& options) { return int64_t(options.MAXPROCESSES) * options.WARRIORS + 1; }
+// Every warrior's queue is a window of one ring, each window at most
+// MAXPROCESSES slots and all of them moving one slot a cycle, so any ring of
+// more than MAXPROCESSES * WARRIORS slots plays the same battle. Its size only
+// sets how often a run of quiet turns stops for a head or tail to wrap: a
+// small ring is raised to QUEUE_MIN_SLOTS (32 KB). (Measured, -p 64 on the
+// eight real pairs, two warriors: a ring of 129 slots stopped every 64 cycles.)
+int64_t queueSlots(const Settings& options) {
+  return std::max(int64_t(options.MAXPROCESSES) * options.WARRIORS + 1, QUEUE_MIN_SLOTS);
+}
 
 bool takeBuffers(SimState& simState, const Settings& options) {
   // The slots are counted in 64 bits and refused beyond 32, never wrapped.
@@ -260,6 +269,45 @@ struct QuietTurns {
   }
 };
 
+#if KORVO_DUEL
+// Whole cycles of two warriors through the duel bodies (see duel.h), at most
+// `turns` turns, none of which may take a head or tail past the end of the
+// queue buffer. Leaves the warriors, their queues and t exactly as the same
+// turns through QuietTurns would; returns how many ran, a dying one not counted.
+int64_t runDuel(QuietTurns& t, int64_t turns) {
+  const Engine& engine = t.engine;
+  Warrior* first = t.w;
+  Warrior* second = first->nextAlive;
+  Duel d;
+  d.coreSize = engine.coreSize;
+  d.moveable = engine.moveable;
+  d.maxProcesses = engine.maxProcesses;
+  d.pspaceSize = engine.pspaceSize;
+  d.queueSize = t.queueSize;
+  d.base[0] = t.queue + first->queueHead;
+  d.base[1] = t.queue + second->queueHead;
+  d.warrior[0] = first;
+  d.warrior[1] = second;
+  d.endCycle = std::min(uint64_t(turns / 2), DUEL_CYCLES);
+  Instruction* core = engine.core;
+  const uint32_t pc = uint32_t(d.base[0][0]);
+  duelLane0[handlerIndex(core[pc])](d, pc, 0, t.queue + first->queueTail, t.queue + second->queueTail, core);
+  if (d.fatal) fatalError();
+  const uint64_t c = d.cycle;
+  const uint64_t pops[2] = {d.died ? c + 1 : c, d.died && d.stopLane == 1 ? c + 1 : c};
+  for (int lane = 0; lane < 2; ++lane) {
+    Warrior& w = *d.warrior[lane];
+    w.queueHead = uint32_t(d.base[lane] + pops[lane] - t.queue);
+    w.queueTail = uint32_t(d.tail[lane] - t.queue);
+    const int64_t queued = d.tail[lane] - (d.base[lane] + pops[lane]);
+    w.processCount = int32_t(queued < 0 ? queued + d.queueSize : queued);
+  }
+  t.died = d.died;
+  t.w = d.died ? d.warrior[d.stopLane] : first;
+  return int64_t(2 * c) + (d.died ? d.stopLane : 0);
+}
+#endif
+
 // Turns while debugMode is 0, which nothing can change until the round ends.
 // Returns when the round is over.
 void runQuiet(SimState& simState, const Settings& options, bool mayEndEarly) {
@@ -283,6 +331,12 @@ void runQuiet(SimState& simState, const Settings& options, bool mayEndEarly) {
       const int64_t room = turnsBeforeWrap(simState, t.w, t.queueSize);
       const int64_t want = turns - ran;
       if (room > 0) {
+#if KORVO_DUEL
+        if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2) {
+          ran += runDuel(t, std::min(want, room));
+          continue;
+        }
+#endif
         ran += t.run<false>(simState.aliveCount, std::min(want, room));
       } else {
         // A head or tail is about to wrap: two cycles take it past the end.
@@ -466,7 +520,7 @@ int prepareRounds(SimState& simState, const Settings& options, bool& codeValid) 
   }
   try {
     const bool fits = simState.core.size() == size_t(options.CORESIZE) &&
-                      simState.queueSize == int64_t(options.MAXPROCESSES) * options.WARRIORS + 1;
+                      simState.queueSize == queueSlots(options);
     if (simState.buffersAllocated && !fits) releaseBuffers(simState);
     if (!simState.buffersAllocated) allocateBuffers(simState, options);
   } catch (const base::Abort& end) {

@@ -52,6 +52,11 @@ struct SimState {  // one battle
   // Instructions executed by simulate since the state was reset; read by the
   // benchmark. A round ended early counts only what it ran.
   int64_t instructionsExecuted = 0;
+  // Quiet turns of two warriors through the duel bodies (sim/duel.h); false:
+  // through the handler tables, as every other turn. Both give the same
+  // battle; a test plays them side by side. Without KORVO_DUEL only the
+  // tables exist and this is not read.
+  bool duelLoop = true;
 
   Instruction fillInstruction = sim::fillInstruction;
   Engine engine;                  // bound to core and queueBuffer while rounds run
@@ -92,7 +97,8 @@ int prepareRounds(SimState& simState, const Settings& options, bool& codeValid);
 void allocateBuffers(SimState& simState, const Settings& options);
 // The same without a word: false when they cannot be had (none are left taken).
 bool takeBuffers(SimState& simState, const Settings& options);
-int64_t queueSlots(const Settings& options);  // MAXPROCESSES * WARRIORS + 1
+inline constexpr int64_t QUEUE_MIN_SLOTS = 8192;
+int64_t queueSlots(const Settings& options);  // MAXPROCESSES * WARRIORS + 1, at least QUEUE_MIN_SLOTS
 void releaseBuffers(SimState& simState);
 // One round with first moving first; place false: the positions are set already.
 // Its outcome is added to the warriors' counters and noted in roundCounter.

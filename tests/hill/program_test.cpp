@@ -154,6 +154,9 @@ TEST(HillProgram, AWarriorThatDoesNotAssembleStopsTheRunUnlessSkipped) {
 
 TEST(HillProgram, RefusalsAreOneLineWithStatusTwo) {
   Scratch scratch;
+  const std::string link = scratch.path("copier-link.red");
+  std::filesystem::create_symlink(FOUR[0], link);
+  const std::string other = scratch.write("copier-copy.red", hilltest::readFile(FOUR[0]));
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -167,6 +170,14 @@ TEST(HillProgram, RefusalsAreOneLineWithStatusTwo) {
       {{"--json", scratch.dir().string(), FOUR[0], FOUR[1]},
        "korvo-hill: cannot write \"" + scratch.dir().string() + "\": Is a directory\n"},
       {{"--merge", scratch.path("absent.json")}, "korvo-hill: cannot read \"" + scratch.path("absent.json") + "\"\n"},
+      // One file under two names plays itself: the same device and inode is refused, an equal copy is not.
+      {{FOUR[0], FOUR[1], FOUR[0]},
+       "korvo-hill: \"" + FOUR[0] + "\" and \"" + FOUR[0] + "\" are the same file: give each warrior once\n"},
+      {{FOUR[0], other, link},
+       "korvo-hill: \"" + FOUR[0] + "\" and \"" + link + "\" are the same file: give each warrior once\n"},
+      {{"--bench", scratch.path("absent"), FOUR[0]},
+       "korvo-hill: the benchmark folder \"" + scratch.path("absent") + "\" is missing\n"},
+      {{"--bench", FOUR[1], FOUR[0]}, "korvo-hill: the benchmark set \"" + FOUR[1] + "\" is not a folder\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -174,6 +185,37 @@ TEST(HillProgram, RefusalsAreOneLineWithStatusTwo) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
+  }
+}
+
+// One round a pair ranks by chance: said on standard error when more than two
+// warriors are ranked, and only then; the table and files are as without it.
+TEST(HillProgram, OneRoundRankingsOfMoreThanTwoAreCalledNoise) {
+  Scratch scratch;
+  std::filesystem::create_directory(scratch.path("set"));
+  for (int i = 0; i < 3; ++i)
+    std::filesystem::copy_file(FOUR[static_cast<std::size_t>(i)], scratch.path("set/" + std::to_string(i) + ".red"));
+  const std::string warning =
+      "korvo-hill: warning: one round a pair (-r 1) ranks 3 warriors by chance: the ranking is noise "
+      "(hills play 100 rounds or more)\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {{FOUR[0], FOUR[1], FOUR[2]}, true},  // -r 1 is the default
+      {{"-r", "1", FOUR[0], FOUR[1], FOUR[2]}, true},
+      {{"-r", "1", FOUR[0], FOUR[1]}, false},
+      {{"-r", "2", FOUR[0], FOUR[1], FOUR[2]}, false},
+      {{"--bench", scratch.path("set"), FOUR[3]}, false},  // one ranked, three in the set
+      {{"--bench", scratch.path("set"), FOUR[0], FOUR[1], FOUR[3]}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Result run = hilltest::hill(joined({"--seed", "5"}, c.args), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.warned ? warning : "");
+    EXPECT_EQ(run.out.rfind("rank   score   %won  %lost  %tied  name", 0), 0u) << run.out;
   }
 }
 
@@ -190,11 +232,13 @@ TEST(HillProgram, HelpAndVersion) {
 
 TEST(HillProgram, CtrlCPrintsTheRankingSoFarAndExitsWith130) {
   Scratch scratch;
-  // The rounds of the dying warrior end at once; imp against imp lasts long.
+  // The rounds of the dying warrior end at once; imp against imp (a copy: one
+  // file given twice is refused) lasts long.
   const std::string dies = scratch.write("dies.red", ";name Dies\nDAT 0, 0\n");
+  const std::string imp = scratch.write("imp-copy.red", hilltest::readFile(FOUR[2]));
   const std::string json = scratch.path("partial.json");
   const Result run = hilltest::hill({"-j", "1", "-r", "500", "-c", "2000000", "--seed", "3", "--json", json, dies,
-                                  FOUR[2], EXAMPLES + "imp.red"},
+                                  FOUR[2], imp},
                                  scratch, std::chrono::milliseconds(1500));
   EXPECT_EQ(run.status, 130) << run.err;
   EXPECT_EQ(lines(run.out).at(0), "Partial ranking: 2 of 3 pairs played");

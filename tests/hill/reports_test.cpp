@@ -62,7 +62,7 @@ TEST(HillReports, TableShowsControlCharactersAsText) {
       {{"a\x1b[1m.red", "\x1b[31mRed", "\x1b]2;title\x07"}, {"b.red", "Beta", "Bob"}}, {{10, 6, 1, 3}});
   const std::string table = rankingTable(hill);
   EXPECT_EQ(table,
-            "rank   score   wins losses   ties  name         author            file\n"
+            "rank   score   %won  %lost  %tied  name         author            file\n"
             "   1  210.00  60.00  10.00  30.00  \\x1b[31mRed  \\x1b]2;title\\x07  a\\x1b[1m.red\n"
             "   2   60.00  10.00  60.00  30.00  Beta         Bob               b.red\n");
   // The files keep the names as the warriors give them.
@@ -87,7 +87,7 @@ TEST(HillReports, PairsCsvHasTheFirstWarriorFirst) {
 
 TEST(HillReports, TableShowsPercentagesAndWholeNames) {
   EXPECT_EQ(rankingTable(threeWarriors()),
-            "rank   score   wins losses   ties  name        author  file\n"
+            "rank   score   %won  %lost  %tied  name        author  file\n"
             "   1  155.00  30.00   5.00  65.00  Alpha       Ann     a.red\n"
             "   2  110.00  10.00  10.00  80.00  Gamma by x          c.red\n"
             "   3   90.00  15.00  40.00  45.00  Beta \"B\"    Bob     b,1.red\n");

@@ -185,7 +185,7 @@ TEST_F(MatchRounds, MemoryRuleTakesFewerBattles) {
   options.ROUNDS = 200;
   options.roundThreads = 4;
   const auto want = oneThread(options.ROUNDS);
-  const int64_t need = int64_t(options.CORESIZE) * 12 + (int64_t(options.MAXPROCESSES) * 2 + 1) * 4;
+  const int64_t need = int64_t(options.CORESIZE) * 12 + queueSlots(options) * 4;
   struct Case {
     const char* what;
     std::vector<int64_t> reports;  // one per battle asked for, the last repeats

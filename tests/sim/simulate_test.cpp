@@ -86,8 +86,9 @@ TEST_F(Rounds, QueuesStartInTheirSlotsOfTheSharedBuffer) {
   setWarrior(1, {dat});
   options.MAXPROCESSES = 5;
   simulate(simState, options);
-  // Round 1 runs warrior 0 first from slot 5; warrior 1 waits in slot 0.
-  EXPECT_EQ(simState.queueSize, 11);
+  // Round 1 runs warrior 0 first from slot 5; warrior 1 waits in slot 0. The
+  // ring of 2 * 5 + 1 slots is raised to the smallest the engine takes.
+  EXPECT_EQ(simState.queueSize, QUEUE_MIN_SLOTS);
   EXPECT_EQ(simState.warriors[0].queueHead, 6u);
   EXPECT_EQ(simState.warriors[0].queueTail, 6u);
   EXPECT_EQ(simState.warriors[1].queueHead, 0u);

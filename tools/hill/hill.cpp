@@ -3,6 +3,7 @@
 #include "hill/hill.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,7 +151,24 @@ int playHill(const Config& config) {
 
   std::vector<std::string> files = config.operands;
   int ranked = static_cast<int>(files.size());
+  // One warrior given twice (a second name, a link) would play itself and
+  // count twice in everyone's score.
+  std::vector<std::pair<std::pair<dev_t, ino_t>, std::size_t>> seen;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    struct stat st {};
+    if (::stat(files[i].c_str(), &st) != 0) continue;  // the assembler says why it cannot be read
+    for (const auto& [id, first] : seen)
+      if (id == std::make_pair(st.st_dev, st.st_ino))
+        return refuse(2, format(text::sameFile, files[first].c_str(), files[i].c_str()));
+    seen.push_back({{st.st_dev, st.st_ino}, i});
+  }
   if (config.benchDir) {
+    std::error_code error;
+    const std::filesystem::file_status folder = std::filesystem::status(*config.benchDir, error);
+    if (folder.type() == std::filesystem::file_type::not_found)
+      return refuse(2, format(text::missingSet, config.benchDir->c_str()));
+    if (!error && folder.type() != std::filesystem::file_type::directory)
+      return refuse(2, format(text::notASet, config.benchDir->c_str()));
     std::vector<std::string> set;
     if (!setFiles(*config.benchDir, set) || set.empty())
       return refuse(2, format(text::emptySet, config.benchDir->c_str()));
@@ -164,6 +182,7 @@ int playHill(const Config& config) {
   if (hill.bench && ranked == static_cast<int>(hill.entrants.size()))
     return refuse(2, format(text::emptySet, config.benchDir->c_str()));
   if (!hill.bench && ranked < 2) return refuse(2, text::tooFewWarriors);
+  if (hill.settings.ROUNDS == 1 && ranked > 2) std::fprintf(stderr, text::noise, ranked);
 
   if (hill.settings.fixedSeries == 0)
     hill.seed = config.seed ? *config.seed : static_cast<int32_t>(std::time(nullptr) & 0x7fffffff);
