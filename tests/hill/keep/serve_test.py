@@ -118,11 +118,16 @@ def source(name, author, n, extra=""):
 
 
 def multipart(fields):
+    """A form's body; a value (file name, bytes) is a file upload."""
     boundary = "korvo-test-boundary"
     body = b""
     for name, value in fields.items():
-        body += b"--%s\r\nContent-Disposition: form-data; name=\"%s\"\r\n\r\n%s\r\n" % (
-            boundary.encode(), name.encode(), value)
+        upload = b""
+        if isinstance(value, tuple):
+            upload = b"; filename=\"%s\"\r\nContent-Type: application/octet-stream" % value[0].encode()
+            value = value[1]
+        body += b"--%s\r\nContent-Disposition: form-data; name=\"%s\"%s\r\n\r\n%s\r\n" % (
+            boundary.encode(), name.encode(), upload, value)
     body += b"--%s--\r\n" % boundary.encode()
     return body, {"Content-Type": "multipart/form-data; boundary=" + boundary}
 
@@ -265,6 +270,21 @@ def hostile(server):
     check(server.ask("POST", "/api/hill/x", source("other", "k", 21))[0] == 409, "the same code under another name")
     check(server.ask("POST", "/api/hill/x", source("keeper", "k", 22), {"X-Token": token})[0] == 202,
           "a new version with the member's token")
+
+    # The form as a browser sends it: a file upload stands in for the text
+    # area, and the token field makes a new version.
+    status, _, page = server.ask("POST", "/hill/x/submit", *multipart(
+        {"source": b"", "file": ("up.red", source("uploaded", "u", 31)), "token": b""}))
+    m = re.search(rb'<code id="token">([0-9a-f]+)</code>', page)
+    check(status == 202 and b"uploaded is queued" in page and m, "an uploaded file is submitted")
+    server.wait_for(lambda: any(w["name"] == "uploaded" for w in server.json("/api/hill/x")[1]["members"]),
+                    "the upload is played")
+    form = {"source": source("uploaded", "u", 32), "file": ("", b""), "token": m.group(1) if m else b""}
+    check(server.ask("POST", "/hill/x/submit", *multipart(form))[0] == 202, "the form's token makes a new version")
+    form["token"] = b"0" * 64
+    form["source"] = source("uploaded", "u", 33)
+    status, _, page = server.ask("POST", "/hill/x/submit", *multipart(form))
+    check(status == 409 and b'id="refused"' in page, "the form with a wrong token is refused on a page")
 
 
 def limits(store):
