@@ -104,7 +104,10 @@ constexpr const Field* fieldByName(const char* name) {
   return nullptr;
 }
 
-// The defaults above are the ones a fresh Settings holds.
+// The defaults above are the ones a fresh Settings holds. Checked where the
+// standard library's string is constexpr (g++'s is; the WebAssembly build's
+// is not, and builds the same sources).
+#if defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L
 consteval bool defaultsAgree() {
   const Settings fresh;
   for (const Field& f : FIELDS)
@@ -112,6 +115,7 @@ consteval bool defaultsAgree() {
   return fresh.scoreFormula == DEFAULT_SCORE_FORMULA;
 }
 static_assert(defaultsAgree());
+#endif
 static_assert(FIELDS[OPTION_FIELDS].letter == 0, "the rows with letters come first");
 
 // Only the text of -= is bounded; file names and option groups have any length.

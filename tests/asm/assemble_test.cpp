@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "asm_fixture.h"
+#include "support/scratch.h"
 
 using namespace korvo;
 using namespace korvo::assembler;
@@ -239,14 +240,16 @@ TEST_F(AssembleTest, UnreadableSources) {
   EXPECT_EQ(runStatus, 3);
   EXPECT_EQ(missing.warrior->name, "Unknown");
 
-  char dir[] = "/tmp/korvo-asm-dirXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  Result folder = assembleNamed(dir);
-  rmdir(dir);
-  EXPECT_EQ(folder.status, 3);
-  EXPECT_TRUE(folder.err == "Error:\n        Unable to read file '" + std::string(dir) + "'\n" ||
-              folder.err == "Error:\n        Unable to open file '" + std::string(dir) + "'\n")
-      << folder.err;
+  {
+    korvo::support::Scratch scratch;
+    ASSERT_TRUE(scratch.ready());
+    const std::string& dir = scratch.dir();
+    Result folder = assembleNamed(dir);
+    EXPECT_EQ(folder.status, 3);
+    EXPECT_TRUE(folder.err == "Error:\n        Unable to read file '" + dir + "'\n" ||
+                folder.err == "Error:\n        Unable to open file '" + dir + "'\n")
+        << folder.err;
+  }
 
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += char((i * 131 + 7) & 0xff);

@@ -9,6 +9,7 @@
 
 #include "cdb/debugger.h"
 #include "session_support.h"
+#include "support/scratch.h"
 
 namespace korvo::cdb {
 namespace {
@@ -153,16 +154,12 @@ class MacroInput : public ChainInput {
  public:
   void SetUp() override {
     ChainInput::SetUp();
-    char pattern[] = "/tmp/korvo-macros-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(scratch_.ready());
     ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
-    ASSERT_EQ(chdir(folder_.c_str()), 0);
+    ASSERT_EQ(chdir(scratch_.dir().c_str()), 0);
   }
   void TearDown() override {
     EXPECT_EQ(chdir(previous_), 0);
-    std::string command = "rm -rf '" + folder_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
     ChainInput::TearDown();
   }
   void write(const char* name, const std::string& text) {
@@ -171,7 +168,7 @@ class MacroInput : public ChainInput {
     std::fputs(text.c_str(), file);
     std::fclose(file);
   }
-  std::string folder_;
+  korvo::support::Scratch scratch_;  // removed once the test is back where it was
   char previous_[4096] = {};
 };
 

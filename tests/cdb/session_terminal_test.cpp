@@ -7,19 +7,17 @@
 #include <string>
 
 #include "../terminal.h"
+#include "support/scratch.h"
 
 namespace {
 
 using namespace korvo::testing_terminal;
 
 TEST(TerminalSession, PromptStepPagePromptAndQuit) {
-  char pattern[] = "/tmp/korvo-terminal-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  std::FILE* file = std::fopen((folder + "/imp.red").c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs(";redcode\n;name Imp\n;author Tester\n;assert 1\nimp mov 0, 1\nend imp\n", file);
-  std::fclose(file);
+  korvo::support::Scratch scratch;
+  ASSERT_TRUE(scratch.ready());
+  const std::string folder = scratch.dir();
+  scratch.write("imp.red", ";redcode\n;name Imp\n;author Tester\n;assert 1\nimp mov 0, 1\nend imp\n");
 
   {
     Terminal terminal;
@@ -50,7 +48,6 @@ TEST(TerminalSession, PromptStepPagePromptAndQuit) {
     terminal.type("quit\n");
     EXPECT_EQ(terminal.exitStatus(), 4) << terminal.screen();
   }
-  EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 // Up recalls a command typed before, in this session and in the next one: the
@@ -59,13 +56,10 @@ TEST(TerminalSession, UpRecallsCommandsAcrossSessions) {
 #ifndef KORVO_HAVE_LIBEDIT
   GTEST_SKIP() << "korvo was built without libedit (Debian package libedit-dev): no line editing";
 #endif
-  char pattern[] = "/tmp/korvo-terminal-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
-  std::FILE* file = std::fopen((folder + "/imp.red").c_str(), "w");
-  ASSERT_NE(file, nullptr);
-  std::fputs(";name Imp\n;assert 1\nmov 0, 1\n", file);
-  std::fclose(file);
+  korvo::support::Scratch scratch;
+  ASSERT_TRUE(scratch.ready());
+  const std::string folder = scratch.dir();
+  scratch.write("imp.red", ";name Imp\n;assert 1\nmov 0, 1\n");
   const char up[] = "\x1b[A";
   const Launch launch{folder, {"-e", "imp.red"}, ""};
 
@@ -110,7 +104,6 @@ TEST(TerminalSession, UpRecallsCommandsAcrossSessions) {
     terminal.type("quit\n");
     EXPECT_EQ(terminal.exitStatus(), 4) << terminal.screen();
   }
-  EXPECT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "../lib/run_korvo.h"
 #include "../shared_warriors.h"
+#include "support/scratch.h"
 #include "helpers.h"
 #include "sim/match.h"
 
@@ -251,9 +252,9 @@ TEST(MemoryAvailable, ControlGroupLimitsCountUnderAFakeRoot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    char pattern[] = "/tmp/korvo-cgroup-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
+    korvo::support::Scratch scratch;
+    ASSERT_TRUE(scratch.ready());
+    const std::filesystem::path root = scratch.dir();
     auto put = [](const std::filesystem::path& path, const std::string& text) {
       std::filesystem::create_directories(path.parent_path());
       std::FILE* f = std::fopen(path.c_str(), "w");
@@ -265,7 +266,6 @@ TEST(MemoryAvailable, ControlGroupLimitsCountUnderAFakeRoot) {
     if (c.groups != nullptr) put(root / "proc/self/cgroup", c.groups);
     for (const auto& [name, text] : c.files) put(root / "sys/fs/cgroup" / name, text);
     EXPECT_EQ(memoryAvailableUnder(root.string()), c.available);
-    std::filesystem::remove_all(root);
   }
 }
 
