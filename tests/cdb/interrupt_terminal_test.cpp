@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "../terminal.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -25,12 +26,10 @@ constexpr char ctrlC[] = "\x03";
 class CtrlC : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/korvo-ctrlc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-    std::ofstream(folder + "/imp.red") << ";name Imp\n;assert 1\nmov 0, 1\n";
+    ASSERT_TRUE(scratch.ready());
+    folder = scratch.dir();
+    scratch.write("imp.red", ";name Imp\n;assert 1\nmov 0, 1\n");
   }
-  void TearDown() override { std::system(("rm -rf '" + folder + "'").c_str()); }
 
   // Two imps tie only after two billion cycles: a battle nobody waits for.
   Launch longBattle(const std::string& stdoutFile = "", int input = -1) const {
@@ -50,6 +49,7 @@ class CtrlC : public ::testing::Test {
     return true;
   }
 
+  korvo::support::Scratch scratch;
   std::string folder;
   const char* skipped = nullptr;
 };
