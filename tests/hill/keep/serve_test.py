@@ -16,6 +16,7 @@ import json
 import os
 import re
 import select
+import sqlite3
 import signal
 import socket
 import subprocess
@@ -54,10 +55,11 @@ class Server:
     def __exit__(self, *_):
         self.proc.send_signal(signal.SIGTERM)
         try:
-            check(self.proc.wait(timeout=60) == 0, "the server ends with 0 on SIGTERM")
+            self.errors = self.proc.communicate(timeout=60)[1].decode(errors="replace")
+            check(self.proc.returncode == 0, "the server ends with 0 on SIGTERM")
         except subprocess.TimeoutExpired:
             self.proc.kill()
-            self.proc.wait()
+            self.errors = self.proc.communicate()[1].decode(errors="replace")
             check(False, "the server ends on SIGTERM")
 
     def ask(self, method, path, body=None, headers=None, source="127.0.0.1"):
@@ -307,6 +309,43 @@ def limits(store):
         check(status == 503 and "queue" in json.loads(body)["error"], "a full queue answers 503")
 
 
+def store_failure(work):
+    """The store failing mid-submission is the server's fault, told to the
+    operator: the stranger gets 500 and the generic text, nothing of SQLite's."""
+    store = os.path.join(work, "failing.db")
+    run("create", store, "f", "--size", "0", "-r", "1", "-s", "800", "-c", "2000", "-l", "20", "-d", "20")
+    said = "trigger says no to warriors"
+    db = sqlite3.connect(store)
+    db.execute("CREATE TRIGGER refuse_all BEFORE INSERT ON warriors BEGIN SELECT RAISE(ABORT, '%s'); END;" % said)
+    db.commit()
+    db.close()
+    generic = "the server failed to answer this request"
+    with Server(store) as s:
+        status, headers, body = s.ask("POST", "/api/hill/f", source("Failing", "f", 7))
+        check(status == 500 and json.loads(body) == {"error": generic},
+              "a store failure answers 500: %d %r" % (status, body))
+        status, _, page = s.ask("POST", "/hill/f/submit", *multipart({"source": source("Failing", "f", 8)}))
+        check(status == 500 and generic in page.decode(), "the form shows a store failure as 500: %d" % status)
+        for answer in (body, page):
+            check(said.encode() not in answer and b"store" not in answer and b"SQL" not in answer.upper(),
+                  "no word of the store's failure reaches the stranger: %r" % answer[:200])
+        check(s.ask("POST", "/api/hill/f", b"jmp nowhere\n")[0] == 422, "a refusal keeps its status meanwhile")
+    check(s.errors.count("korvo-hill: the store failed: %s\n" % said) == 2,
+          "the operator reads the store's own words: %r" % s.errors)
+    warrior = os.path.join(work, "failing.red")
+    with open(warrior, "wb") as f:
+        f.write(source("Failing", "f", 9))
+    r = subprocess.run([HILL, "submit", store, "--hill", "f", warrior], capture_output=True, timeout=120)
+    check(r.returncode == 2 and ("korvo-hill: the store failed: %s\n" % said).encode() in r.stderr,
+          "on the command line the operator reads the store's own words: %d %r" % (r.returncode, r.stderr))
+    db = sqlite3.connect(store)
+    db.execute("DROP TRIGGER refuse_all")
+    db.commit()
+    db.close()
+    r = subprocess.run([HILL, "submit", store, "--hill", "f", warrior], capture_output=True, timeout=120)
+    check(r.returncode == 0, "without the trigger the same submission is taken: %r" % r.stderr)
+
+
 def refused_options(store):
     taken = socket.socket()
     taken.bind(("127.0.0.1", 0))
@@ -349,6 +388,7 @@ def main():
             refusals(server)
             hostile(server)
         limits(store)
+        store_failure(work)
     if failures:
         print("%d failed" % len(failures))
         return 1

@@ -275,8 +275,7 @@ int submit(const Args& a) {
     const Submitted s = store->submit(*h, source, file, token != a.values.end() ? token->second : "");
     std::fputs(s.diagnostics.c_str(), stderr);
     if (!s.accepted) {
-      status = refuse(s.diagnostics.empty() || s.error.find("assemble") == std::string::npos ? 2 : STATUS_ASSEMBLY,
-                      s.error);
+      status = refuse(s.refusal == Refusal::notAssembled && !s.diagnostics.empty() ? STATUS_ASSEMBLY : 2, s.error);
       continue;
     }
     std::printf(text::accepted, printable(file).c_str(), printable(s.name).c_str(), printable(key).c_str(), s.token.c_str());

@@ -420,10 +420,14 @@ class Server {
   }
 
  private:
+  // One line on standard error: the operator's log.
+  static void logError(const std::string& message) {
+    const std::string line = msg::hill::errorLead + printable(message) + "\n";
+    std::fputs(line.c_str(), stderr);
+  }
+
   static int refuse(const std::string& message) {
-    std::fputs(msg::hill::errorLead, stderr);
-    std::fputs(message.c_str(), stderr);
-    std::fputs("\n", stderr);
+    logError(message);
     return 2;
   }
 
@@ -468,7 +472,10 @@ class Server {
     if (::stat(o_.store.c_str(), &st) == 0 && st.st_size > o_.storeLimit) return fail(res, 507, text::storeFull, json);
     std::string error;
     std::unique_ptr<Store> store = Store::open(o_.store, true, error);
-    if (!store) return fail(res, 500, text::serverFailed, json);
+    if (!store) {
+      logError(error);
+      return fail(res, 500, text::serverFailed, json);
+    }
     const std::optional<HillInfo> h = store->hill(req.matches[1].str());
     if (!h) return fail(res, 404, format(text::noSuchHill, req.matches[1].str().c_str()), json);
     // One submission at a time, so the cap on the queue is exact.
@@ -477,14 +484,17 @@ class Server {
     const Submitted s = store->submit(*h, source, "submission", token);
     one.unlock();
     if (!s.accepted) {
-      const int status = s.error.find("assemble") != std::string::npos ? 422 : 409;
-      if (json) {
-        res.status = status;
-        res.set_content(dumped(Json{{"error", s.error}, {"diagnostics", s.diagnostics}}), "application/json");
-      } else {
-        res.status = status;
-        res.set_content(refusedPage(*h, s.error, s.diagnostics), "text/html; charset=utf-8");
+      // The store's own words (file names, SQLite's text) are for the operator.
+      if (s.refusal == Refusal::storeFailed) {
+        logError(s.error);
+        return fail(res, 500, text::serverFailed, json);
       }
+      const int status = s.refusal == Refusal::notAssembled ? 422 : s.refusal == Refusal::tooLarge ? 413 : 409;
+      res.status = status;
+      if (json)
+        res.set_content(dumped(Json{{"error", s.error}, {"diagnostics", s.diagnostics}}), "application/json");
+      else
+        res.set_content(refusedPage(*h, s.error, s.diagnostics), "text/html; charset=utf-8");
       return;
     }
     wake();
@@ -508,15 +518,7 @@ class Server {
     std::unique_ptr<Store> store;
     while (!stop_.load()) {
       if (!store) store = Store::open(o_.store, true, error);
-      if (!store) {
-        std::fputs(msg::hill::errorLead, stderr);
-        std::fputs(error.c_str(), stderr);
-        std::fputs("\n", stderr);
-      } else if (!store->playQueue(o_.threads, error, &stop_)) {
-        std::fputs(msg::hill::errorLead, stderr);
-        std::fputs(error.c_str(), stderr);
-        std::fputs("\n", stderr);
-      }
+      if (!store || !store->playQueue(o_.threads, error, &stop_)) logError(error);
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait_for(lock, std::chrono::seconds(2), [this] { return pending_ || stop_.load(); });
       pending_ = false;

@@ -388,45 +388,39 @@ int64_t Store::queued() {
 Submitted Store::submit(const HillInfo& hill, const std::string& source, const std::string& origin,
                         const std::string& token) {
   Submitted out;
-  if (source.size() > SOURCE_LIMIT) {
-    out.error = format(text::tooLarge, origin.c_str(), static_cast<unsigned long>(SOURCE_LIMIT));
+  const auto refuse = [&out](Refusal why, std::string error) {
+    out.refusal = why;
+    out.error = std::move(error);
+    out.token.clear();
     return out;
-  }
+  };
+  if (source.size() > SOURCE_LIMIT)
+    return refuse(Refusal::tooLarge, format(text::tooLarge, origin.c_str(), static_cast<unsigned long>(SOURCE_LIMIT)));
   Assembly assembly = assembleString(source, hill.settings, origin);
   out.diagnostics = assembly.diagnostics;
-  if (assembly.status != STATUS_OK) {
-    out.error = format(text::doesNotAssemble, origin.c_str());
-    return out;
-  }
+  if (assembly.status != STATUS_OK) return refuse(Refusal::notAssembled, format(text::doesNotAssemble, origin.c_str()));
   const Warrior& w = *assembly.warrior;
   out.name = w.name();
   const std::string hash = codeHash(w);
   Transaction t(db_);
-  if (!t.ok()) {
-    out.error = format(text::storeFailed, sqlite3_errmsg(db_));
-    return out;
-  }
+  if (!t.ok())
+    return refuse(Refusal::storeFailed, format(text::storeFailed, sqlite3_errmsg(db_)));
   std::optional<int64_t> replaces;
   {
     Statement q(db_, "SELECT name, state FROM warriors WHERE hill = ? AND hash = ? AND state IN ('member', 'queued')");
     q.bind(1, hill.id).bind(2, hash);
-    if (q.row()) {
-      out.error = format(text::duplicate, origin.c_str(), q.str(0).c_str());
-      return out;
-    }
+    if (q.row())
+      return refuse(Refusal::conflict, format(text::duplicate, origin.c_str(), q.str(0).c_str()));
   }
   {
     Statement q(db_, "SELECT id, token, state FROM warriors WHERE hill = ? AND name = ? AND state IN ('member', 'queued')");
     q.bind(1, hill.id).bind(2, w.name());
     if (q.row()) {
-      if (token.empty() || sha256Hex(token) != q.str(1) || q.str(2) != "member") {
-        out.error = format(text::nameTaken, origin.c_str(), w.name().c_str());
-        return out;
-      }
+      if (token.empty() || sha256Hex(token) != q.str(1) || q.str(2) != "member")
+        return refuse(Refusal::conflict, format(text::nameTaken, origin.c_str(), w.name().c_str()));
       replaces = q.integer(0);
     } else if (!token.empty()) {
-      out.error = format(text::tokenForNobody, origin.c_str(), w.name().c_str());
-      return out;
+      return refuse(Refusal::conflict, format(text::tokenForNobody, origin.c_str(), w.name().c_str()));
     }
   }
   int64_t seq = 1;
@@ -436,28 +430,21 @@ Submitted Store::submit(const HillInfo& hill, const std::string& source, const s
     if (q.row()) seq = q.integer(0);
   }
   out.token = newToken();
-  if (out.token.empty()) {
-    out.error = text::noRandom;
-    return out;
-  }
+  if (out.token.empty())
+    return refuse(Refusal::storeFailed, text::noRandom);
   const std::string time = now();
   Statement ins(db_,
                 "INSERT INTO warriors(hill, seq, name, author, hash, source, token, submitted, state, replaces)"
                 " VALUES(?, ?, ?, ?, ?, ?, ?, ?, 'queued', ?)");
   ins.bind(1, hill.id).bind(2, seq).bind(3, w.name()).bind(4, w.author()).bind(5, hash).blob(6, source);
   ins.bind(7, sha256Hex(out.token)).bind(8, time).bind(9, replaces);
-  if (!ins.run()) {
-    out.error = format(text::storeFailed, sqlite3_errmsg(db_));
-    return out;
-  }
+  if (!ins.run())
+    return refuse(Refusal::storeFailed, format(text::storeFailed, sqlite3_errmsg(db_)));
   out.warrior = sqlite3_last_insert_rowid(db_);
   Statement ch(db_, "INSERT INTO challenges(hill, warrior, state, queued) VALUES(?, ?, 'queued', ?)");
   ch.bind(1, hill.id).bind(2, out.warrior).bind(3, time);
-  if (!ch.run() || !t.commit()) {
-    out.error = format(text::storeFailed, sqlite3_errmsg(db_));
-    out.token.clear();
-    return out;
-  }
+  if (!ch.run() || !t.commit())
+    return refuse(Refusal::storeFailed, format(text::storeFailed, sqlite3_errmsg(db_)));
   out.accepted = true;
   return out;
 }

@@ -61,8 +61,13 @@ struct StoredPair {
   Outcome outcome;
 };
 
+// Why a submission was not taken: the submitter's fault (and which), or the
+// store's, whose text is for the operator and never for a stranger.
+enum class Refusal { none, tooLarge, notAssembled, conflict, storeFailed };
+
 struct Submitted {
   bool accepted = false;
+  Refusal refusal = Refusal::none;
   std::string diagnostics;  // as korvo prints them
   std::string error;        // one line, when refused
   std::string name, token;  // when accepted
