@@ -106,8 +106,11 @@ constexpr const Field* fieldByName(const char* name) {
 
 // The defaults above are the ones a fresh Settings holds. Checked where the
 // standard library's string is constexpr (g++'s is; the WebAssembly build's
-// is not, and builds the same sources).
-#if defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L
+// is not, and builds the same sources), and not under a sanitizer: there g++
+// 12 cannot evaluate the string constructor's null test of a global's address
+// as a constant. The plain build checks the same sources.
+#if defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 consteval bool defaultsAgree() {
   const Settings fresh;
   for (const Field& f : FIELDS)
