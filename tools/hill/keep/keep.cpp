@@ -100,18 +100,6 @@ bool validKey(const std::string& key) {
   return true;
 }
 
-// Characters, not bytes: a UTF-8 name takes as many columns as it has letters.
-std::size_t width(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xc0) != 0x80 ? 1 : 0;
-  return n;
-}
-
-std::string padded(const std::string& s, std::size_t to) {
-  const std::size_t w = width(s);
-  return w >= to ? s : s + std::string(to - w, ' ');
-}
-
 // Tenths of a per cent, rounded half up.
 std::string percent(int64_t part, int64_t whole) { return fixedPoint(hundredths(part * 10, whole), 1); }
 
@@ -133,8 +121,8 @@ std::string statusTable(const HillInfo& h, const std::vector<Ranked>& shownAsGiv
   }
   std::size_t nameWidth = 4, authorWidth = 6;
   for (const Ranked& r : table) {
-    nameWidth = std::max(nameWidth, width(r.warrior.name));
-    authorWidth = std::max(authorWidth, width(r.warrior.author));
+    nameWidth = std::max(nameWidth, characters(r.warrior.name));
+    authorWidth = std::max(authorWidth, characters(r.warrior.author));
   }
   std::string out = settingsLine(h, static_cast<long long>(table.size()));
   out += format(text::statusHeading) + padded("name", nameWidth) + "  " + padded("author", authorWidth) +
