@@ -456,6 +456,11 @@ inline constexpr char noise[] =
     "(hills play 100 rounds or more)\n";
 inline constexpr char unwritable[] = "cannot write \"%s\": %s";
 inline constexpr char skipped[] = "korvo-hill: left out \"%s\": it does not assemble\n";
+inline constexpr char hintSkipBad[] =
+    "korvo-hill: hint: --skip-bad leaves out the warriors that do not assemble and ranks the others\n";
+inline constexpr char hintExtended[] =
+    "korvo-hill: hint: \"%s\" uses words or modes of the extended dialect (SEQ, SNE, NOP, LDP, STP, PIN, *, {, }): "
+    "-x turns it on\n";
 inline constexpr char noMemory[] = "Out of memory";
 // Refused merges; each names the file.
 inline constexpr char cannotRead[] = "cannot read \"%s\"";

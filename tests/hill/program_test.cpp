@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "hill/config.h"
+#include "hill/hill.h"
 #include "hill_fixture.h"
 
 using hilltest::Result;
@@ -141,15 +142,87 @@ TEST(HillProgram, AWarriorThatDoesNotAssembleStopsTheRunUnlessSkipped) {
   EXPECT_NE(refused.err.find("Number of errors:"), std::string::npos) << refused.err;
   EXPECT_NE(refused.err.find(bad), std::string::npos);
   EXPECT_EQ(hilltest::readFile(csv), "old ranking\n");
+  // The way on comes last, after every diagnostic; nothing here is of the extended dialect.
+  const std::string hint =
+      "korvo-hill: hint: --skip-bad leaves out the warriors that do not assemble and ranks the others\n";
+  EXPECT_TRUE(refused.err.ends_with("\n" + hint)) << refused.err;
+  EXPECT_EQ(refused.err.find("-x turns it on"), std::string::npos) << refused.err;
 
   const Result skipped = hilltest::hill(joined({"--skip-bad", "--csv", csv, bad}, FOUR), scratch);
   EXPECT_EQ(skipped.status, 0) << skipped.err;
   EXPECT_NE(skipped.err.find("korvo-hill: left out \"" + bad + "\": it does not assemble\n"), std::string::npos);
+  EXPECT_EQ(skipped.err.find("hint"), std::string::npos) << skipped.err;
   EXPECT_EQ(lines(hilltest::readFile(csv)).size(), 5u);
 
   const Result tooFew = hilltest::hill({"--skip-bad", bad, FOUR[0]}, scratch);
   EXPECT_EQ(tooFew.status, 2);
   EXPECT_NE(tooFew.err.find("korvo-hill: a round robin needs at least two warriors\n"), std::string::npos);
+}
+
+// Without -x the assembler reports the extended dialect's words and modes as
+// errors of their own (a label, a stray token, a bad expression), never by
+// name: the hint reads the source lines the diagnostics quote.
+TEST(HillProgram, ExtendedWordsAndModesAreFoundInTheQuotedLines) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"Error in line 62: 'which:  sne.i  \tdatz\t\t, *fnd'\n        Unrecognized or improper placement of token: '.'\n", true},
+      {"Error in line 7: 'ptr: sne 2 ,8'\n        Unrecognized or improper placement of token: '2'\n", true},
+      {"Error in line 16: 'copy\tmov\t}silk\t,\t>silk'\n        Improper placement of '}'\n", true},
+      {"Error in line 8: 'boot  spl 1, {0'\n        Missing 'B-term'\n", true},
+      {"Error in line 16: '        jmz.f   scan,   *to'\n        Bad expression or division by zero\n", true},
+      {"Error in line 3: 'mov.i *1, 2'\n        Bad expression or division by zero\n", true},
+      {"Warning in line 20: '        STP.AB  #1,     {1'\n        Ignored, redefinition of label 'STP'\n", true},
+      {"Error in line 4: 'pin 7'\n        Unrecognized or improper placement of token: '7'\n", true},
+      // The star multiplies here; the words only contain extended ones; a comment is no code.
+      {"Error in line 73: 'start add QB+QS*0, QB*2'\n        Undefined label or symbol: 'QB'\n", false},
+      {"Error in line 2: 'sequence jmp nops'\n        Undefined label or symbol: 'nops'\n", false},
+      {"Error in line 5: 'jmp nowhere ; seq {x}'\n        Undefined label or symbol: 'nowhere'\n", false},
+      // Only a quoted source line counts, not a message's own quotes.
+      {"Warning:\n        Discarding these labels: 'seq start'\nError in line 1: 'jmp nowhere'\n", false},
+      {"", false},
+  };
+  for (const auto& [diagnostics, extended] : cases)
+    EXPECT_EQ(korvo::hill::namesExtendedDialect(diagnostics), extended) << diagnostics;
+}
+
+TEST(HillProgram, AWarriorOfTheExtendedDialectGetsAHintToX) {
+  Scratch scratch;
+  const std::string ext = scratch.write("ext.red", ";name Ext\nscan  seq.i 1, 2\n      jmp scan\n");
+  const std::string hint = "korvo-hill: hint: \"" + ext +
+                           "\" uses words or modes of the extended dialect (SEQ, SNE, NOP, LDP, STP, PIN, *, {, }): "
+                           "-x turns it on\n";
+  const std::string skipHint =
+      "korvo-hill: hint: --skip-bad leaves out the warriors that do not assemble and ranks the others\n";
+  const Result refused = hilltest::hill({FOUR[0], ext, FOUR[1]}, scratch);
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_TRUE(refused.err.ends_with("\n" + skipHint + hint)) << refused.err;
+  const Result skipped = hilltest::hill({"--skip-bad", FOUR[0], ext, FOUR[1]}, scratch);
+  EXPECT_EQ(skipped.status, 0) << skipped.err;
+  EXPECT_TRUE(skipped.err.ends_with(hint)) << skipped.err;
+  // With -x it assembles and plays; under -8 the dialect is not to be had.
+  const Result extended = hilltest::hill({"-x", FOUR[0], ext, FOUR[1]}, scratch);
+  EXPECT_EQ(extended.status, 0) << extended.err;
+  EXPECT_EQ(extended.err.find("hint"), std::string::npos) << extended.err;
+  const Result old = hilltest::hill({"-8", FOUR[0], ext, FOUR[1]}, scratch);
+  EXPECT_NE(old.status, 0);
+  EXPECT_EQ(old.err.find("-x turns it on"), std::string::npos) << old.err;
+
+  // Each warrior written for the extended dialect is told so, and -x is enough for it.
+  const std::filesystem::path outside = KORVO_SHARED_DIR "/warriors/outside-dialect";
+  if (!std::filesystem::is_directory(outside)) GTEST_SKIP() << "the shared warriors (" << outside << ") are absent";
+  korvo::Settings base, withX;
+  withX.extendedDialect = 1;
+  ASSERT_EQ(korvo::checkSettings(base).status, korvo::STATUS_OK);
+  ASSERT_EQ(korvo::checkSettings(withX).status, korvo::STATUS_OK);
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(outside)) {
+    if (entry.path().extension() != ".red") continue;
+    ++seen;
+    const korvo::Assembly without = korvo::assembleFile(entry.path().string(), base);
+    EXPECT_EQ(without.status, korvo::STATUS_ASSEMBLY) << entry.path();
+    EXPECT_TRUE(korvo::hill::namesExtendedDialect(without.diagnostics)) << entry.path() << "\n" << without.diagnostics;
+    EXPECT_EQ(korvo::assembleFile(entry.path().string(), withX).status, korvo::STATUS_OK) << entry.path();
+  }
+  EXPECT_GT(seen, 0);
 }
 
 TEST(HillProgram, RefusalsAreOneLineWithStatusTwo) {

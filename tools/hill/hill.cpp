@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -120,14 +121,21 @@ int assembleAll(const Config& config, const std::vector<std::string>& files, int
   const int given = ranked;
   int status = 0;
   ranked = 0;
+  bool stopped = false;       // by a warrior that does not assemble
+  std::string extendedFile;   // the first that -x would have assembled, maybe
+  const bool extensionOff = hill.settings.extendedDialect == 0 && hill.settings.icws88 == 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     Assembly assembly = assembleFile(files[i], hill.settings);
     std::fputs(assembly.diagnostics.c_str(), stderr);
+    if (assembly.status == STATUS_ASSEMBLY && extensionOff && extendedFile.empty() &&
+        namesExtendedDialect(assembly.diagnostics))
+      extendedFile = files[i];
     if (assembly.status == STATUS_ASSEMBLY && config.skipBad) {
       std::fprintf(stderr, text::skipped, printable(files[i]).c_str());
       continue;
     }
     if (assembly.status != STATUS_OK) {
+      stopped = stopped || assembly.status == STATUS_ASSEMBLY;
       if (status == 0 || status == STATUS_ASSEMBLY) status = assembly.status;
       continue;
     }
@@ -136,6 +144,9 @@ int assembleAll(const Config& config, const std::vector<std::string>& files, int
     field.warriors.push_back(w);
     if (static_cast<int>(i) < given) ++ranked;
   }
+  // After every diagnostic, where a newcomer looks first.
+  if (stopped) std::fputs(text::hintSkipBad, stderr);
+  if (!extendedFile.empty()) std::fprintf(stderr, text::hintExtended, printable(extendedFile).c_str());
   return status;
 }
 
@@ -278,6 +289,61 @@ int run(int argc, char** argv) {
 }
 
 }  // namespace
+
+bool namesExtendedDialect(const std::string& diagnostics) {
+  const auto upper = [](std::string word) {
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word;
+  };
+  const auto opcodeIn = [](const std::string& word, int from, int to) {
+    for (int code = from; code <= to; ++code)
+      if (const char* name = opcodeName(code); name != nullptr && word == name) return true;
+    return false;
+  };
+  // PIN is one of the dialect's pseudo-ops, so it has no code of a cell.
+  const auto extendedWord = [&](const std::string& word) { return word == "PIN" || opcodeIn(word, OP_SEQ, OP_STP); };
+  const std::string aPredecrement = modeName(MODE_A_PREDECREMENT), aPostincrement = modeName(MODE_A_POSTINCREMENT);
+  const std::string aIndirect = modeName(MODE_A_INDIRECT);
+  std::size_t at = 0;
+  while (at < diagnostics.size()) {
+    std::size_t end = diagnostics.find('\n', at);
+    if (end == std::string::npos) end = diagnostics.size();
+    const std::string line = diagnostics.substr(at, end - at);
+    at = end + 1;
+    // "Error in line 7: 'the source line'", and the same for a warning.
+    const std::size_t in = line.find(" in line ");
+    const std::size_t open = in == std::string::npos ? in : line.find(": '", in);
+    const std::size_t close = line.rfind('\'');
+    if (open == std::string::npos || close <= open + 2) continue;
+    const std::string source = line.substr(open + 3, close - open - 3);
+    enum { other, comma, opcode } last = other;  // what came before, blanks aside
+    for (std::size_t i = 0; i < source.size();) {
+      const auto c = static_cast<unsigned char>(source[i]);
+      if (c == ';') break;
+      if (std::isspace(c)) {
+        ++i;
+      } else if (std::isalpha(c) || c == '_') {
+        std::size_t j = i;
+        while (j < source.size() && (std::isalnum(static_cast<unsigned char>(source[j])) || source[j] == '_')) ++j;
+        const std::string word = upper(source.substr(i, j - i));
+        if (extendedWord(word)) return true;
+        // A modifier belongs to its opcode: "mov.i *1, 2" has a mode after it.
+        if (j + 1 < source.size() && source[j] == '.' && std::isalpha(static_cast<unsigned char>(source[j + 1])))
+          for (++j; j < source.size() && std::isalpha(static_cast<unsigned char>(source[j]));) ++j;
+        last = opcodeIn(word, OP_MOV, OP_JMP) ? opcode : other;
+        i = j;
+      } else {
+        const std::string one(1, source[i]);
+        if (one == aPredecrement || one == aPostincrement) return true;
+        // Elsewhere the star multiplies; a mode starts an operand.
+        if (one == aIndirect && last != other) return true;
+        last = c == ',' ? comma : other;
+        ++i;
+      }
+    }
+  }
+  return false;
+}
 
 void setWriteHook(void (*hook)(int filesWritten)) { writeHook = hook; }
 

@@ -1,5 +1,6 @@
 // hill/hill.h - korvo-hill from the command line to the exit status.
 #pragma once
+#include <string>
 
 namespace korvo::hill {
 
@@ -7,6 +8,10 @@ namespace korvo::hill {
 inline constexpr int EXIT_INTERRUPTED = 130;
 
 int runHill(int argc, char** argv);
+
+// Whether a source line that korvo's diagnostics quote uses a word or a mode
+// of the extended dialect: what -x would have let through.
+bool namesExtendedDialect(const std::string& diagnostics);
 
 // For tests: called after each output file is written (or has failed), with
 // the count so far, at the point where a Ctrl-C is most harmful.
