@@ -548,6 +548,9 @@ inline constexpr char noStoreLibrary[] =
 inline constexpr char listening[] = "korvo-hill: serving on http://%s:%d/\n";
 inline constexpr char cannotListen[] = "cannot listen on %s:%d";
 inline constexpr char badListen[] = "Bad argument for \"--listen\": ADDR:PORT with a port from 0 to 65535";
+inline constexpr char listenBrackets[] =
+    "Bad argument for \"--listen\": an IPv6 address goes in brackets, as in [::1]:8080";
+inline constexpr char notIpv6[] = "Bad argument for \"--listen\": \"%s\" in brackets is not an IPv6 address";
 inline constexpr char badNumber[] = "Bad argument for \"%s\": a number from %lld to %lld";
 inline constexpr char tooManyRequests[] = "too many requests from your address: wait a minute";
 inline constexpr char tooManySubmissions[] = "too many submissions from your address: wait a minute";

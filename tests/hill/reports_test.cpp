@@ -69,6 +69,28 @@ TEST(HillReports, TableShowsControlCharactersAsText) {
   EXPECT_NE(rankingCsv(hill).find("\x1b[31mRed"), std::string::npos);
 }
 
+// Columns line up for names in any script: padding counts characters, and a
+// byte that is not UTF-8 counts as one (the table shows it as \xNN anyway).
+TEST(HillReports, TablePadsNamesByCharacters) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"", 0},         {"plain", 5},          {"\xc3\x89lan", 4},       {"\xe6\x97\xa5\xe6\x9c\xac", 2},
+      {"\xf0\x9f\x98\x80", 1}, {"\xff\xfe", 2},           {"cut \xe2\x98", 6},      {"\xc0\xaf", 2},  // overlong
+  };
+  for (const auto& [text, count] : cases) EXPECT_EQ(characters(text), count) << printable(text);
+  const Hill hill = hilltest::roundRobin(
+      {{"e.red", "\xc3\x89lan vital", "Zo\xc3\xab"}, {"j.red", "\xe6\x97\xa5\xe6\x9c\xac", "Bob"}}, {{10, 6, 1, 3}});
+  EXPECT_EQ(rankingTable(hill),
+            "rank   score   %won  %lost  %tied  name        author  file\n"
+            "   1  210.00  60.00  10.00  30.00  \xc3\x89lan vital  Zo\xc3\xab     e.red\n"
+            "   2   60.00  10.00  60.00  30.00  \xe6\x97\xa5\xe6\x9c\xac          Bob     j.red\n");
+  // The files hold the names as they are, with no padding.
+  EXPECT_EQ(rankingCsv(hill),
+            "rank,score,wins,losses,ties,rounds,name,author,file\n"
+            "1,210.00,6,1,3,10,\xc3\x89lan vital,Zo\xc3\xab,e.red\n"
+            "2,60.00,1,6,3,10,\xe6\x97\xa5\xe6\x9c\xac,Bob,j.red\n");
+  EXPECT_NE(hillJson(hill).find("\"name\": \"\xe6\x97\xa5\xe6\x9c\xac\""), std::string::npos) << hillJson(hill);
+}
+
 TEST(HillReports, RankingCsv) {
   EXPECT_EQ(rankingCsv(threeWarriors()),
             "rank,score,wins,losses,ties,rounds,name,author,file\n"

@@ -19,10 +19,6 @@ std::string percent(int64_t part, int64_t whole) { return fixedPoint(hundredths(
 
 const Entrant& entrantOf(const Hill& hill, int index) { return hill.entrants[static_cast<std::size_t>(index)]; }
 
-std::string padded(const std::string& s, std::size_t width) {
-  return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
-}
-
 std::string flag(int32_t value) { return value != 0 ? "true" : "false"; }
 
 }  // namespace
@@ -48,11 +44,11 @@ std::string rankingTable(const Hill& hill) {
   for (std::size_t i = 0; i < shown.size(); ++i)
     shown[i] = {printable(hill.entrants[i].file), printable(hill.entrants[i].name), printable(hill.entrants[i].author)};
   const auto shownOf = [&](int index) -> const Entrant& { return shown[static_cast<std::size_t>(index)]; };
-  std::size_t nameWidth = std::string(text::nameHeading).size();
-  std::size_t authorWidth = std::string(text::authorHeading).size();
+  std::size_t nameWidth = characters(text::nameHeading);
+  std::size_t authorWidth = characters(text::authorHeading);
   for (const Standing& s : table) {
-    nameWidth = std::max(nameWidth, shownOf(s.entrant).name.size());
-    authorWidth = std::max(authorWidth, shownOf(s.entrant).author.size());
+    nameWidth = std::max(nameWidth, characters(shownOf(s.entrant).name));
+    authorWidth = std::max(authorWidth, characters(shownOf(s.entrant).author));
   }
   std::string out;
   if (isPartial(hill))

@@ -1,6 +1,7 @@
 // hill/text.cpp - composing the hill's texts.
 #include "hill/text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -97,6 +98,17 @@ std::string printable(const std::string& text) {
     i += length;
   }
   return out;
+}
+
+std::size_t characters(const std::string& text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); ++n) i += std::max<std::size_t>(1, utf8Length(text, i));
+  return n;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  const std::size_t has = characters(text);
+  return has >= width ? text : text + std::string(width - has, ' ');
 }
 
 std::string escaped(const std::string& s) {

@@ -14,6 +14,11 @@ std::string oneLine(const std::string& text);
 // become \xNN text, so that none can move the cursor, recolour or retitle
 // the operator's terminal; everything else, UTF-8 included, passes.
 std::string printable(const std::string& text);
+// Columns a text takes on a terminal, near enough: its UTF-8 characters,
+// each byte that is not UTF-8 one more.
+std::size_t characters(const std::string& text);
+// The text, then blanks up to `width` characters (none when it is as wide).
+std::string padded(const std::string& text, std::size_t width);
 // A stranger's text inside HTML, as an element's text or a quoted attribute:
 // the five characters that could end either are written as entities.
 std::string escaped(const std::string& text);

@@ -38,12 +38,14 @@ def check(ok, what):
 class Server:
     """korvo-hill serve on 127.0.0.1, on the port it reports."""
 
-    def __init__(self, store, *options):
-        self.proc = subprocess.Popen([HILL, "serve", store, "--listen", "127.0.0.1:0", *options],
+    def __init__(self, store, *options, host="127.0.0.1"):
+        self.host = host
+        shown = "[%s]" % host if ":" in host else host
+        self.proc = subprocess.Popen([HILL, "serve", store, "--listen", shown + ":0", *options],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         ready, _, _ = select.select([self.proc.stdout], [], [], 30)
         line = self.proc.stdout.readline().decode() if ready else ""
-        m = re.match(r"korvo-hill: serving on http://127\.0\.0\.1:(\d+)/$", line.strip())
+        m = re.match(r"korvo-hill: serving on http://%s:(\d+)/$" % re.escape(shown), line.strip())
         if not m:
             self.proc.kill()
             sys.exit("the server did not start: %r %r" % (line, self.proc.stderr.read().decode()))
@@ -62,9 +64,9 @@ class Server:
             self.errors = self.proc.communicate()[1].decode(errors="replace")
             check(False, "the server ends on SIGTERM")
 
-    def ask(self, method, path, body=None, headers=None, source="127.0.0.1"):
+    def ask(self, method, path, body=None, headers=None, source=None):
         """(status, headers, body) of one request, from the loopback address `source`."""
-        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60, source_address=(source, 0))
+        c = http.client.HTTPConnection(self.host, self.port, timeout=60, source_address=(source or self.host, 0))
         try:
             c.request(method, path, body=body, headers=headers or {})
             r = c.getresponse()
@@ -79,7 +81,7 @@ class Server:
     def raw(self, data, trickle=None):
         """Sends bytes as they are (then `trickle`, a piece every half second)
         and reads whatever answer comes before the server closes."""
-        s = socket.create_connection(("127.0.0.1", self.port), timeout=60)
+        s = socket.create_connection((self.host, self.port), timeout=60)
         try:
             s.sendall(data)
             for piece in trickle or []:
@@ -354,6 +356,13 @@ def refused_options(store):
         (["--listen", "127.0.0.1"], "--listen"),
         (["--listen", "127.0.0.1:65536"], "--listen"),
         (["--listen", ":80"], "--listen"),
+        (["--listen", "[::1]"], "ADDR:PORT"),
+        (["--listen", "[::1]:"], "ADDR:PORT"),
+        (["--listen", "[::1"], "an IPv6 address goes in brackets"),
+        (["--listen", "[::1]8080"], "an IPv6 address goes in brackets"),
+        (["--listen", "::1:8080"], "an IPv6 address goes in brackets"),
+        (["--listen", "[127.0.0.1]:8080"], "\"127.0.0.1\" in brackets is not an IPv6 address"),
+        (["--listen", "[]:8080"], "\"\" in brackets is not an IPv6 address"),
         (["--listen", "127.0.0.1:%d" % taken.getsockname()[1]], "cannot listen on 127.0.0.1:"),
         (["--queue-limit", "-1"], "--queue-limit"),
         (["--submissions-per-minute", "0"], "--submissions-per-minute"),
@@ -374,6 +383,20 @@ def refused_options(store):
         taken.close()
 
 
+def ipv6_loopback(store):
+    """[::1]:PORT as in a URL: the brackets go, the address is bound."""
+    try:
+        probe = socket.socket(socket.AF_INET6)
+        probe.bind(("::1", 0))
+        probe.close()
+    except OSError as e:
+        print("SKIP: IPv6 loopback: ::1 cannot be bound here (%s)" % e)
+        return
+    with Server(store, host="::1") as s:
+        status, _, page = s.ask("GET", "/")
+        check(status == 200 and b"Hills" in page, "the hills page over [::1]: %d" % status)
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         store = os.path.join(work, "s.db")
@@ -382,6 +405,7 @@ def main():
         run("create", store, "q", "--size", "5", "--seed", "3", *small)
         run("create", store, "x", "--size", "0", "--seed", "3", *small)
         refused_options(store)
+        ipv6_loopback(store)
         with Server(store, "--submissions-per-minute", "1000", "--requests-per-minute", "100000",
                     "--queue-limit", "1000", "--request-timeout", "2") as server:
             crowd(server)

@@ -2,6 +2,8 @@
 // the store, and what each prints or writes.
 #include "hill/keep/keep.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -98,18 +100,6 @@ bool validKey(const std::string& key) {
   return true;
 }
 
-// Characters, not bytes: a UTF-8 name takes as many columns as it has letters.
-std::size_t width(const std::string& s) {
-  std::size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xc0) != 0x80 ? 1 : 0;
-  return n;
-}
-
-std::string padded(const std::string& s, std::size_t to) {
-  const std::size_t w = width(s);
-  return w >= to ? s : s + std::string(to - w, ' ');
-}
-
 // Tenths of a per cent, rounded half up.
 std::string percent(int64_t part, int64_t whole) { return fixedPoint(hundredths(part * 10, whole), 1); }
 
@@ -131,8 +121,8 @@ std::string statusTable(const HillInfo& h, const std::vector<Ranked>& shownAsGiv
   }
   std::size_t nameWidth = 4, authorWidth = 6;
   for (const Ranked& r : table) {
-    nameWidth = std::max(nameWidth, width(r.warrior.name));
-    authorWidth = std::max(authorWidth, width(r.warrior.author));
+    nameWidth = std::max(nameWidth, characters(r.warrior.name));
+    authorWidth = std::max(authorWidth, characters(r.warrior.author));
   }
   std::string out = settingsLine(h, static_cast<long long>(table.size()));
   out += format(text::statusHeading) + padded("name", nameWidth) + "  " + padded("author", authorWidth) +
@@ -394,20 +384,56 @@ bool number(const Args& a, const char* name, long long low, long long high, long
   return true;
 }
 
+// ADDR:PORT, or [IPV6]:PORT as in a URL; the brackets are not part of the address.
+bool listenAddress(const std::string& value, std::string& host, int& port, std::string& error) {
+  std::string address;
+  std::size_t colon = std::string::npos;
+  if (!value.empty() && value[0] == '[') {
+    const std::size_t close = value.find(']');
+    if (close == std::string::npos || (close + 1 < value.size() && value[close + 1] != ':')) {
+      error = text::listenBrackets;
+      return false;
+    }
+    address = value.substr(1, close - 1);
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (address.empty() || ::getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0) {
+      error = format(text::notIpv6, address.c_str());
+      return false;
+    }
+    ::freeaddrinfo(found);
+    if (close + 1 < value.size()) colon = close + 1;
+  } else {
+    colon = value.rfind(':');
+    if (colon != std::string::npos) address = value.substr(0, colon);
+    // An IPv6 address without brackets: where it ends and the port starts is a guess.
+    if (address.find_first_of(":[]") != std::string::npos) {
+      error = text::listenBrackets;
+      return false;
+    }
+  }
+  const char* digits = colon != std::string::npos ? value.c_str() + colon + 1 : "";
+  char* end = nullptr;
+  const long n = std::strtol(digits, &end, 10);
+  if (address.empty() || *digits < '0' || *digits > '9' || *end != '\0' || n > 65535) {
+    error = text::badListen;
+    return false;
+  }
+  host = address;
+  port = static_cast<int>(n);
+  return true;
+}
+
 int serveCommand(const Args& a) {
   if (a.operands.size() != 1) return refuse(2, format(text::needs, "serve", "STORE"));
   ServeOptions o;
   o.store = a.operands[0];
   o.threads = a.threads;
   if (auto it = a.values.find("--listen"); it != a.values.end()) {
-    const std::size_t colon = it->second.rfind(':');
-    char* end = nullptr;
-    const long port = colon == std::string::npos ? -1 : std::strtol(it->second.c_str() + colon + 1, &end, 10);
-    if (colon == std::string::npos || colon == 0 || end == nullptr || *end != '\0' || port < 0 || port > 65535 ||
-        colon + 1 == it->second.size())
-      return refuse(2, text::badListen);
-    o.host = it->second.substr(0, colon);
-    o.port = static_cast<int>(port);
+    std::string error;
+    if (!listenAddress(it->second, o.host, o.port, error)) return refuse(2, error);
   }
   if (auto it = a.values.find("--trusted-proxy"); it != a.values.end()) {
     std::size_t at = 0;

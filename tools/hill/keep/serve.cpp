@@ -398,6 +398,8 @@ class Server {
     std::thread player([this] { playLoop(); });
     int port = o_.port;
     bool bound = false;
+    // As in a URL: an IPv6 address in brackets, so its colons are not the port's.
+    const std::string shown = o_.host.find(':') != std::string::npos ? "[" + o_.host + "]" : o_.host;
     if (port == 0) {
       port = http.bind_to_any_port(o_.host);
       bound = port > 0;
@@ -406,9 +408,9 @@ class Server {
     }
     if (!bound) {
       stopPlayer(player);
-      return refuse(format(text::cannotListen, o_.host.c_str(), o_.port));
+      return refuse(format(text::cannotListen, shown.c_str(), o_.port));
     }
-    std::printf(text::listening, o_.host.c_str(), port);
+    std::printf(text::listening, shown.c_str(), port);
     std::fflush(stdout);
     running = &http;
     std::signal(SIGINT, onStop);
