@@ -31,6 +31,11 @@ void onInterrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
 }  // namespace
 
 InterruptScope::InterruptScope(bool session) {
+#if defined(__EMSCRIPTEN__)
+  // The browser's build reads no terminal and has no signals to take.
+  (void)session;
+  return;
+#endif
   if (!session || armed || isatty(STDIN_FILENO) != 1) return;
   struct sigaction found = {};
   if (sigaction(SIGINT, nullptr, &found) != 0) return;
@@ -93,6 +98,10 @@ PromptScope::~PromptScope() {
 }
 
 ssize_t readTyped(char* buffer, size_t size) {
+#if defined(__EMSCRIPTEN__)
+  // No session is armed there (see InterruptScope), and it has no ppoll.
+  return read(STDIN_FILENO, buffer, size);
+#else
   if (!promptHeld) return read(STDIN_FILENO, buffer, size);
   for (;;) {
     if (takeInterrupt()) return TYPING_BROKEN;
@@ -105,6 +114,7 @@ ssize_t readTyped(char* buffer, size_t size) {
     if (n >= 0) return n;
     if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
   }
+#endif
 }
 
 TypedLine readTypedLine(std::string& line) {

@@ -311,6 +311,21 @@ int64_t runDuel(QuietTurns& t, int64_t turns) {
 }
 #endif
 
+// Up to `want` quiet turns from t.w, as many as run before a head or tail
+// must wrap; returns how many ran, a dying one not counted.
+KORVO_INLINE int64_t runSome(const SimState& simState, QuietTurns& t, int64_t want) {
+  const int64_t room = turnsBeforeWrap(simState, t.w, t.queueSize);
+  if (room <= 0) {
+    // A head or tail is about to wrap: two cycles take it past the end.
+    return t.run<true>(simState.aliveCount, std::min(want, int64_t(2) * simState.aliveCount));
+  }
+#if KORVO_DUEL
+  if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2)
+    return runDuel(t, std::min(want, room));
+#endif
+  return t.run<false>(simState.aliveCount, std::min(want, room));
+}
+
 // Turns while debugMode is 0, which nothing can change until the round ends.
 // Returns when the round is over.
 void runQuiet(SimState& simState, const Settings& options, bool mayEndEarly) {
@@ -331,20 +346,7 @@ void runQuiet(SimState& simState, const Settings& options, bool mayEndEarly) {
     t.died = false;
     int64_t ran = 0;
     for (int64_t turns = cycles - stop; ran < turns && !t.died;) {
-      const int64_t room = turnsBeforeWrap(simState, t.w, t.queueSize);
-      const int64_t want = turns - ran;
-      if (room > 0) {
-#if KORVO_DUEL
-        if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2) {
-          ran += runDuel(t, std::min(want, room));
-          continue;
-        }
-#endif
-        ran += t.run<false>(simState.aliveCount, std::min(want, room));
-      } else {
-        // A head or tail is about to wrap: two cycles take it past the end.
-        ran += t.run<true>(simState.aliveCount, std::min(want, int64_t(2) * simState.aliveCount));
-      }
+      ran += runSome(simState, t, turns - ran);
     }
     simState.instructionsExecuted += ran;
     cycles -= ran;
@@ -401,19 +403,7 @@ bool runQuietInterruptible(SimState& simState, const Settings& options, bool may
         interrupted = true;
         break;
       }
-      const int64_t room = turnsBeforeWrap(simState, t.w, t.queueSize);
-      const int64_t want = std::min(turns - ran, INTERRUPT_SLICE);
-      if (room > 0) {
-#if KORVO_DUEL
-        if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2) {
-          ran += runDuel(t, std::min(want, room));
-          continue;
-        }
-#endif
-        ran += t.run<false>(simState.aliveCount, std::min(want, room));
-      } else {
-        ran += t.run<true>(simState.aliveCount, std::min(want, int64_t(2) * simState.aliveCount));
-      }
+      ran += runSome(simState, t, std::min(turns - ran, INTERRUPT_SLICE));
     }
     simState.instructionsExecuted += ran;
     cycles -= ran;
