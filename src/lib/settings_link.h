@@ -1,6 +1,9 @@
 // lib/settings_link.h - the library's Settings beside the program's: which of
 // base::FIELDS the library carries, and into which of its own members.
 #pragma once
+#include <cstddef>
+#include <iterator>
+
 #include "base/settings.h"
 #include "korvo/korvo.h"
 
@@ -9,18 +12,26 @@ namespace korvo::lib {
 struct Carried {
   int32_t base::Settings::*inner;
   int32_t Settings::*outer;
-  const base::Field* field;  // its row in base::FIELDS
+  int row;                   // its index in base::FIELDS
+  const base::Field* field;  // that row
 };
 
-constexpr const base::Field* fieldOf(int32_t base::Settings::*member) {
-  for (const base::Field& f : base::FIELDS)
-    if (f.number == member) return &f;
-  return nullptr;
+// The index of the member's row, -1 for none. The checks below compare
+// indexes, not addresses: under the undefined-behaviour sanitizer g++ 12
+// cannot evaluate a null test of an array element's address as a constant.
+constexpr int rowOf(int32_t base::Settings::*member) {
+  for (std::size_t i = 0; i < std::size(base::FIELDS); ++i)
+    if (base::FIELDS[i].number == member) return static_cast<int>(i);
+  return -1;
 }
 
-// Both structures name a setting alike, so a row names it once.
-#define KORVO_CARRY(member) \
-  Carried { &base::Settings::member, &Settings::member, fieldOf(&base::Settings::member) }
+// Both structures name a setting alike, so a row names it once. A member
+// without a row does not compile (its index -1 is outside the table).
+#define KORVO_CARRY(member)                                                \
+  Carried {                                                                \
+    &base::Settings::member, &Settings::member, rowOf(&base::Settings::member), \
+        &base::FIELDS[rowOf(&base::Settings::member)]                      \
+  }
 
 // In the order of base::FIELDS, which is the order korvo checks the ranges in.
 inline constexpr Carried CARRIED[] = {
@@ -34,10 +45,10 @@ inline constexpr Carried CARRIED[] = {
 #undef KORVO_CARRY
 
 consteval bool carriedInOrder() {
-  const base::Field* last = nullptr;
+  int last = -1;
   for (const Carried& c : CARRIED) {
-    if (c.field == nullptr || c.field->name == nullptr || (last != nullptr && c.field <= last)) return false;
-    last = c.field;
+    if (c.row <= last || base::FIELDS[c.row].name == nullptr) return false;
+    last = c.row;
   }
   // Every named row is carried.
   int named = 0;
@@ -45,7 +56,7 @@ consteval bool carriedInOrder() {
   return named == static_cast<int>(sizeof CARRIED / sizeof CARRIED[0]);
 }
 static_assert(carriedInOrder());
-static_assert(fieldOf(&base::Settings::WARRIORS)->max == WARRIOR_LIMIT);
+static_assert(base::FIELDS[rowOf(&base::Settings::WARRIORS)].max == WARRIOR_LIMIT);
 
 constexpr const Carried* carriedByName(const char* name) {
   for (const Carried& c : CARRIED)
