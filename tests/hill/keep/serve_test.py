@@ -346,6 +346,22 @@ def store_failure(work):
     db.close()
     r = subprocess.run([HILL, "submit", store, "--hill", "f", warrior], capture_output=True, timeout=120)
     check(r.returncode == 0, "without the trigger the same submission is taken: %r" % r.stderr)
+    # A store replaced by another file while the server runs: every page is a
+    # 500, and the operator reads why.
+    with Server(store) as s:
+        with open(store + ".new", "wb") as f:
+            f.write(b"this is not a store\n" * 256)
+        os.replace(store + ".new", store)
+        for suffix in ("-wal", "-shm"):
+            if os.path.exists(store + suffix):
+                os.remove(store + suffix)
+        for path, is_json in (("/", False), ("/api/hill/f", True)):
+            status, _, body = s.ask("GET", path)
+            check(status == 500 and (json.loads(body) == {"error": generic} if is_json else generic in body.decode()),
+                  "a page of a store that is gone answers 500: %s %d %r" % (path, status, body[:200]))
+            check(store.encode() not in body, "the store's name stays with the operator: %r" % body[:200])
+    logged = [line for line in s.errors.splitlines() if line.startswith("korvo-hill: ") and store in line]
+    check(len(logged) >= 2, "the operator reads why the pages failed: %r" % s.errors)
 
 
 def refused_options(store):

@@ -451,7 +451,10 @@ class Server {
   void withStore(httplib::Response& res, bool json, F f) {
     std::string error;
     std::unique_ptr<Store> store = Store::open(o_.store, false, error);
-    if (!store) return fail(res, 500, text::serverFailed, json);
+    if (!store) {
+      logError(error);
+      return fail(res, 500, text::serverFailed, json);
+    }
     f(*store);
   }
 
