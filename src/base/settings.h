@@ -104,12 +104,13 @@ constexpr const Field* fieldByName(const char* name) {
   return nullptr;
 }
 
-// The defaults above are the ones a fresh Settings holds. Checked where the
-// standard library's string is constexpr (g++'s is; the WebAssembly build's
-// is not, and builds the same sources), and not under a sanitizer: there g++
-// 12 cannot evaluate the string constructor's null test of a global's address
-// as a constant. The plain build checks the same sources.
-#if defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L && \
+// The defaults above are the ones a fresh Settings holds. Checked by g++ where
+// its string is constexpr, not under a sanitizer (there g++ 12 cannot evaluate
+// the string constructor's null test of a global's address as a constant) and
+// not by clang (clang 14 cannot evaluate g++'s string as a constant, and the
+// WebAssembly build's string is not constexpr at all). The plain build checks
+// the same sources.
+#if !defined(__clang__) && defined(__cpp_lib_constexpr_string) && __cpp_lib_constexpr_string >= 201907L && \
     !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 consteval bool defaultsAgree() {
   const Settings fresh;
