@@ -150,7 +150,12 @@ std::shared_ptr<const Warrior::Data> takeWarrior(const sim::Warrior& w, const ba
   return data;
 }
 
-Assembly assemble(const std::string* source, const std::string& name, const Settings& given) {
+// An assembly under the given settings: refused with the option's text when
+// they are out of range, and out of memory anywhere in `body` (which fills
+// the result from the checked settings and the program's options) is the
+// program's status and text.
+template <class Body>
+Assembly checkedAssembly(const Settings& given, Body body) {
   Assembly result;
   Settings settings = given;
   try {
@@ -159,7 +164,17 @@ Assembly assemble(const std::string* source, const std::string& name, const Sett
       result.diagnostics = e.text;
       return result;
     }
-    const base::Settings options = toOptions(settings);
+    body(result, settings, toOptions(settings));
+  } catch (const std::bad_alloc&) {
+    result.warrior.reset();
+    result.status = STATUS_NO_MEMORY;
+    result.diagnostics += text::outOfMemory;
+  }
+  return result;
+}
+
+Assembly assemble(const std::string* source, const std::string& name, const Settings& given) {
+  return checkedAssembly(given, [&](Assembly& result, const Settings& settings, const base::Settings& options) {
     assembler::Registers registers;
     sim::Warrior assembled;
     assembler::Assembler assembler(options, registers, &assembled);
@@ -177,12 +192,7 @@ Assembly assemble(const std::string* source, const std::string& name, const Sett
     result.diagnostics = capture.text();
     if (status == STATUS_OK)
       result.warrior.emplace(takeWarrior(assembled, options, settings, name, result.diagnostics));
-  } catch (const std::bad_alloc&) {
-    result.warrior.reset();
-    result.status = STATUS_NO_MEMORY;
-    result.diagnostics += text::outOfMemory;
-  }
-  return result;
+  });
 }
 
 // The public codes are the cells' own.
@@ -397,15 +407,7 @@ const char* modeName(int code) {
 
 Assembly buildWarrior(const std::vector<Instruction>& code, int32_t start, const Settings& given,
                       const std::optional<std::string>& name, const std::optional<std::string>& author) {
-  Assembly result;
-  Settings settings = given;
-  try {
-    if (Error e = checkHeld(settings)) {
-      result.status = e.status;
-      result.diagnostics = e.text;
-      return result;
-    }
-    const base::Settings options = toOptions(settings);
+  return checkedAssembly(given, [&](Assembly& result, const Settings& settings, const base::Settings& options) {
     sim::Warrior w;
     w.name = name.value_or(msg::assembler::unknownName);
     w.author = author.value_or(msg::assembler::anonymousAuthor);
@@ -429,15 +431,10 @@ Assembly buildWarrior(const std::vector<Instruction>& code, int32_t start, const
     result.diagnostics = capture.text();
     if (say.errors() > 0) {
       result.status = STATUS_ASSEMBLY;
-      return result;
+      return;
     }
     result.warrior.emplace(takeWarrior(w, options, settings, "", result.diagnostics));
-  } catch (const std::bad_alloc&) {
-    result.warrior.reset();
-    result.status = STATUS_NO_MEMORY;
-    result.diagnostics += text::outOfMemory;
-  }
-  return result;
+  });
 }
 
 Assembly assembleFile(const std::string& path, const Settings& settings) {
