@@ -309,6 +309,40 @@ TEST(KeptHill, InfiniteHillKeepsEveryoneAndAHillNamedByItsLine) {
   EXPECT_NE(none.err.find("--hill"), std::string::npos);
 }
 
+// Several warriors in one command: each line tells the rank its warrior had
+// when its own challenge was committed, not the rank after the whole queue.
+TEST(KeptHill, SubmittingSeveralTellsEachRankAsItsChallengeEnds) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "inf", "--size", "0", "-r", "4", "--seed", "8"}, scratch).status, 0);
+  ASSERT_EQ(hill({"create", db, "one", "--size", "1", "-r", "4", "--seed", "8"}, scratch).status, 0);
+  std::vector<std::string> args = {"submit", db};
+  for (int i = 1; i <= 3; ++i)
+    args.push_back(scratch.write("w" + std::to_string(i) + ".red",
+                                 warrior("W" + std::to_string(i), "mov 0, " + std::to_string(i) + "\n", "inf")));
+  // On a hill of one, a dwarf bombs an imp off; the imp that follows it
+  // cannot stay.
+  args.push_back(scratch.write(
+      "dwarf.red", warrior("Dwarf", "start add #4, bomb\n mov bomb, @bomb\n jmp start\nbomb dat #0, #0\nend start\n", "one")));
+  args.push_back(scratch.write("imp.red", warrior("Imp", "mov 0, 1\n", "one")));
+  const hilltest::Result r = hill(args, scratch);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    if (r.out.find("token: ", at) > end) lines.push_back(r.out.substr(at, end - at));
+  const Json last = status(db, "inf", scratch);
+  std::string w3Rank;
+  for (const Json& m : last["members"])
+    if (m["name"] == "W3") w3Rank = std::to_string(m["rank"].get<int>());
+  EXPECT_EQ(lines, (std::vector<std::string>{"inf: \"W1\" is rank 1 of 1", lines.size() > 1 ? lines[1] : "",
+                                             "inf: \"W3\" is rank " + w3Rank + " of 3", "one: \"Dwarf\" is rank 1 of 1",
+                                             "one: \"Imp\" did not stay (pushed off at once)"}))
+      << r.out;
+  EXPECT_TRUE(lines.size() > 1 && lines[1].rfind("inf: \"W2\" is rank ", 0) == 0 &&
+              lines[1].size() > 5 && lines[1].substr(lines[1].size() - 5) == " of 2")
+      << r.out;
+}
+
 TEST(KeptHill, APrivateHillShowsNoSourceAPublicOneDoes) {
   Scratch scratch;
   const std::string db = scratch.path("hills.db");
