@@ -473,15 +473,18 @@ inline constexpr char missingPairs[] =
     "the partials lack %lld of %lld pairs (first: \"%s\" - \"%s\"); is a share missing?";
 // Standard output.
 inline constexpr char partialHeading[] = "Partial ranking: %lld of %lld pairs played\n";
-// Wins, losses and ties in the table are per cent of the warrior's rounds.
-inline constexpr char tableHeading[] = "rank   score   %won  %lost  %tied  ";
-inline constexpr char tableRow[] = "%4d %7s %6s %6s %6s  ";
+// Wins, losses and ties in the table are per cent of the warrior's rounds;
+// the interval is the score's 95 % confidence interval, low-high.
+inline constexpr char tableHeading[] = "rank   score   95% interval   %won  %lost  %tied  ";
+inline constexpr char tableRow[] = "%4d %7s  %13s %6s %6s %6s  ";
+inline constexpr char interval[] = "%s-%s";
 inline constexpr char nameHeading[] = "name";
 inline constexpr char authorHeading[] = "author";
 inline constexpr char fileHeading[] = "file";
 // The progress line on a terminal (msg::progress), redrawn in place.
 // Files.
-inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,file\n";
+// The interval's columns come last, so readers of the older columns keep working.
+inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n";
 inline constexpr char pairsCsvHeader[] = "a,b,rounds,a_wins,b_wins,ties\n";
 inline constexpr char jsonFormat[] = "korvo-hill 1";
 inline constexpr char htmlTitle[] = "korvo-hill ranking";
@@ -543,10 +546,10 @@ inline constexpr char infinite[] = ", infinite";
 inline constexpr char statusHead[] = "%s: %lld of %s warriors, %d rounds, core %d, cycles %d, processes %d, length %d, distance %d%s%s\n";
 inline constexpr char statusHeading[] = "rank     %%W     %%L     %%T  ";
 inline constexpr char statusRow[] = "%4d %6s %6s %6s  ";
-inline constexpr char statusTail[] = "   score  age\n";
-inline constexpr char statusScore[] = "%8s %4d\n";
+inline constexpr char statusTail[] = "   score  age   95% interval\n";
+inline constexpr char statusScore[] = "%8s %4d  %13s\n";
 inline constexpr char listRow[] = "%s  %lld of %s warriors, %lld queued, %d rounds%s\n";
-inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,age\n";
+inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,age,score_low,score_high\n";
 inline constexpr char noStoreLibrary[] =
     "this korvo-hill was built without SQLite and nlohmann-json: kept hills are not available "
     "(Debian packages libsqlite3-dev, nlohmann-json3-dev)";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -12,6 +13,8 @@
 #include <cmath>
 
 #include "hill/hill_fixture.h"
+#include "hill/standings.h"
+#include "hill/text.h"
 #include "korvo/korvo.h"
 
 namespace {
@@ -421,6 +424,67 @@ TEST(KeptHill, KilledAtRandomMomentsEveryChallengeIsDoneOnce) {
   for (Json* j : {&a, &b})
     for (Json& m : (*j)["members"]) m.erase("submitted");
   EXPECT_EQ(a, b);
+}
+
+// Each member's interval comes from its stored pairs as the round robin's
+// does (whose figures are worked out by hand in its own tests), seen from that
+// member's side, and every form of the status and both kinds of page show it.
+TEST(KeptHill, StatusAndPagesShowEachScoresInterval) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "ci", "--size", "0", "-r", "20", "--seed", "11"}, scratch).status, 0);
+  std::vector<std::string> args = {"submit", db, "--hill", "ci"};
+  for (const char* w : {"copier", "dwarf", "imp", "lookout"})
+    args.push_back(std::string(KORVO_SOURCE_DIR) + "/examples/" + w + ".red");
+  const hilltest::Result submitted = hill(args, scratch);
+  ASSERT_EQ(submitted.status, 0) << submitted.err;
+  std::map<std::string, korvo::hill::Spread> spreads;
+  std::map<std::string, int64_t> points, opponents;
+  for (const auto& row : query(db, "SELECT a.name, b.name, p.rounds, p.first_wins, p.second_wins, p.ties FROM pairs p "
+                                   "JOIN warriors a ON a.hash = p.first JOIN warriors b ON b.hash = p.second")) {
+    const int64_t rounds = std::stoll(row[2]), aWins = std::stoll(row[3]), bWins = std::stoll(row[4]),
+                  ties = std::stoll(row[5]);
+    spreads[row[0]].add(rounds, aWins, ties);
+    spreads[row[1]].add(rounds, bWins, ties);
+    points[row[0]] += 3 * aWins + ties;
+    points[row[1]] += 3 * bWins + ties;
+    ++opponents[row[0]];
+    ++opponents[row[1]];
+  }
+  const Json kept = status(db, "ci", scratch);
+  const std::string table = hill({"status", db, "ci"}, scratch).out;
+  const std::string csv = hill({"status", db, "ci", "--csv"}, scratch).out;
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "rank,score,wins,losses,ties,rounds,name,author,age,score_low,score_high");
+  const std::string pages = scratch.path("pages");
+  ASSERT_EQ(hill({"pages", db, "ci", pages}, scratch).status, 0);
+  const std::string index = hilltest::readFile(pages + "/index.html");
+  ASSERT_EQ(kept["members"].size(), 4u);
+  bool someWidth = false;
+  for (const Json& m : kept["members"]) {
+    const std::string name = m["name"].get<std::string>();
+    ASSERT_EQ(opponents[name], 3) << name;
+    const korvo::hill::Interval want = spreads[name].around(points[name], 20, 3);
+    someWidth = someWidth || want.high > want.low;
+    EXPECT_EQ(std::lround(m["score_low"].get<double>() * 100), want.low) << name;
+    EXPECT_EQ(std::lround(m["score_high"].get<double>() * 100), want.high) << name;
+    const std::string shown = korvo::hill::intervalText(want);
+    // The text row ends with the age and then the interval.
+    const std::size_t row = table.find(name);
+    ASSERT_NE(row, std::string::npos) << name;
+    const std::string line = table.substr(row, table.find('\n', row) - row);
+    const std::string tail = " " + std::to_string(m["age"].get<int>()) + "  " + std::string(13 - shown.size(), ' ') + shown;
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << table;
+    const std::string low = korvo::hill::fixedPoint(want.low, 2), high = korvo::hill::fixedPoint(want.high, 2);
+    EXPECT_NE(csv.find("," + std::to_string(m["age"].get<int>()) + "," + low + "," + high + "\n"), std::string::npos)
+        << name << " in\n" << csv;
+    EXPECT_NE(index.find(">" + shown + "<"), std::string::npos) << name;
+    EXPECT_NE(hilltest::readFile(pages + "/warrior-" + std::to_string(m["id"].get<int>()) + ".html")
+                  .find("95% interval " + shown),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_TRUE(someWidth) << "every pair ended alike: the fixture shows nothing";
+  EXPECT_NE(table.find("   score  age   95% interval\n"), std::string::npos) << table;
 }
 
 TEST(KeptHill, AStoreOfANewerLayoutIsRefused) {

@@ -131,7 +131,8 @@ std::string statusTable(const HillInfo& h, const std::vector<Ranked>& shownAsGiv
     out += format(text::statusRow, r.rank, percent(r.wins, r.rounds).c_str(), percent(r.losses, r.rounds).c_str(),
                   percent(r.ties, r.rounds).c_str());
     out += padded(r.warrior.name, nameWidth) + "  " + padded(r.warrior.author, authorWidth);
-    out += format(text::statusScore, fixedPoint(r.score, 2).c_str(), r.warrior.age);
+    out += format(text::statusScore, fixedPoint(r.score, 2).c_str(), r.warrior.age,
+                  intervalText(r.interval).c_str());
   }
   return out;
 }
@@ -146,7 +147,8 @@ std::string statusCsv(const std::vector<Ranked>& table) {
   for (const Ranked& r : table)
     out += std::to_string(r.rank) + "," + fixedPoint(r.score, 2) + "," + std::to_string(r.wins) + "," +
            std::to_string(r.losses) + "," + std::to_string(r.ties) + "," + std::to_string(r.rounds) + "," +
-           csvField(r.warrior.name) + "," + csvField(r.warrior.author) + "," + std::to_string(r.warrior.age) + "\n";
+           csvField(r.warrior.name) + "," + csvField(r.warrior.author) + "," + std::to_string(r.warrior.age) + "," +
+           fixedPoint(r.interval.low, 2) + "," + fixedPoint(r.interval.high, 2) + "\n";
   return out;
 }
 

@@ -218,7 +218,11 @@ bool higher(const Ranked& x, const Ranked& y) {
 std::vector<Ranked> rank(sqlite3* db, const HillInfo& hill, const std::vector<WarriorRow>& members,
                          const std::map<std::pair<std::string, std::string>, StoredPair>& extra = {}) {
   std::vector<Ranked> table;
-  for (const WarriorRow& w : members) table.push_back({w});
+  for (const WarriorRow& w : members) {
+    Ranked r;
+    r.warrior = w;
+    table.push_back(std::move(r));
+  }
   for (std::size_t i = 0; i < table.size(); ++i)
     for (std::size_t j = i + 1; j < table.size(); ++j) {
       const std::string& a = table[i].warrior.hash;
@@ -236,11 +240,15 @@ std::vector<Ranked> rank(sqlite3* db, const HillInfo& hill, const std::vector<Wa
         r.wins += wins;
         r.losses += losses;
         r.ties += o2.ties;
+        r.spread.add(o2.rounds, wins, o2.ties);
       };
       add(table[i], o, o.aWins, o.bWins);
       add(table[j], o, o.bWins, o.aWins);
     }
-  for (Ranked& r : table) r.score = hundredths(r.points * 100, int64_t{hill.settings.ROUNDS} * r.opponents);
+  for (Ranked& r : table) {
+    r.score = hundredths(r.points * 100, int64_t{hill.settings.ROUNDS} * r.opponents);
+    r.interval = r.spread.around(r.points, hill.settings.ROUNDS, r.opponents);
+  }
   std::sort(table.begin(), table.end(), higher);
   for (std::size_t i = 0; i < table.size(); ++i) {
     const bool same = i > 0 && table[i - 1].points * std::max<int64_t>(table[i].opponents, 1) ==

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hill/model.h"
+#include "hill/standings.h"
 #include "korvo/korvo.h"
 
 namespace korvo::hill::keep {
@@ -50,6 +51,8 @@ struct Ranked {
   int rank = 0;
   int64_t points = 0, opponents = 0, rounds = 0, wins = 0, losses = 0, ties = 0;
   int64_t score = 0;  // hundredths
+  Spread spread;
+  Interval interval;  // of the score
 };
 
 struct Event {
