@@ -511,9 +511,9 @@ inline constexpr char usage[] =
     "   korvo-hill remove STORE KEY NAME [--note TEXT]\n"
     "   korvo-hill pages STORE KEY FOLDER\n"
     "   korvo-hill resume STORE [-j N]\n"
-    "   korvo-hill serve STORE [--listen ADDR:PORT] [--trusted-proxy ADDR[,ADDR..]] [--queue-limit N]\n"
-    "                    [--store-limit MIB] [--submissions-per-minute N] [--requests-per-minute N]\n"
-    "                    [--request-timeout SECONDS] [-j N]\n";
+    "   korvo-hill serve STORE [--listen ADDR:PORT | --listen [IPV6]:PORT] [--trusted-proxy ADDR[,ADDR..]]\n"
+    "                    [--queue-limit N] [--store-limit MIB] [--submissions-per-minute N]\n"
+    "                    [--requests-per-minute N] [--request-timeout SECONDS] [-j N]\n";
 inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
 inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
 inline constexpr char newerStore[] =
@@ -578,6 +578,8 @@ inline constexpr char plainBody[] = "send the source as the request's body, not 
 inline constexpr char unreadBody[] = "the request's body could not be read";
 inline constexpr char noSource[] = "no source given";
 inline constexpr char badToken[] = "the token is too long";
+inline constexpr char storeGone[] =
+    "the store \"%s\" was deleted or replaced while serving: stopping (restart the server on the store)";
 inline constexpr char storeFull[] = "the hill's store is full: no submissions are taken";
 inline constexpr char queueFull[] = "the queue of challenges is full: try again later";
 inline constexpr char hillsTitle[] = "Hills";

@@ -275,20 +275,26 @@ int submit(const Args& a) {
     queued.push_back({key, s.name, s.warrior});
   }
   if (a.flags.count("--queue-only") != 0) return status;
+  // Each line as its challenge is committed: the rank then, not after the
+  // rest of the queue has moved the table.
+  const auto placed = [&](int64_t warrior) {
+    for (const Queued& q : queued) {
+      if (q.warrior != warrior) continue;
+      const std::optional<HillInfo> h = store->hill(q.hill);
+      const std::vector<Ranked> table = h ? store->ranking(*h) : std::vector<Ranked>{};
+      bool found = false;
+      for (const Ranked& r : table)
+        if (r.warrior.id == q.warrior) {
+          std::printf(text::placed, printable(q.hill).c_str(), printable(q.name).c_str(), static_cast<long long>(r.rank),
+                      static_cast<long long>(table.size()));
+          found = true;
+        }
+      if (!found) std::printf(text::pushedOff, printable(q.hill).c_str(), printable(q.name).c_str());
+      std::fflush(stdout);
+    }
+  };
   std::string error;
-  if (!store->playQueue(a.threads, error)) return refuse(2, error);
-  for (const Queued& q : queued) {
-    const std::optional<HillInfo> h = store->hill(q.hill);
-    const std::vector<Ranked> table = store->ranking(*h);
-    bool found = false;
-    for (const Ranked& r : table)
-      if (r.warrior.id == q.warrior) {
-        std::printf(text::placed, q.hill.c_str(), q.name.c_str(), static_cast<long long>(r.rank),
-                    static_cast<long long>(table.size()));
-        found = true;
-      }
-    if (!found) std::printf(text::pushedOff, q.hill.c_str(), q.name.c_str());
-  }
+  if (!store->playQueue(a.threads, error, nullptr, placed)) return refuse(2, error);
   return status;
 }
 

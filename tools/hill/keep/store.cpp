@@ -286,9 +286,9 @@ std::string codeHash(const Warrior& warrior) {
   return sha256Hex(bytes);
 }
 
-std::unique_ptr<Store> Store::open(const std::string& path, bool writing, std::string& error) {
+std::unique_ptr<Store> Store::open(const std::string& path, bool writing, std::string& error, bool create) {
   sqlite3* db = nullptr;
-  const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  const int flags = writing ? SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) : SQLITE_OPEN_READONLY;
   if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
     error = format(text::cannotOpen, path.c_str(), db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
@@ -492,15 +492,21 @@ std::optional<HillInfo> Store::hillOf(const WarriorRow& w) {
   return readHill(q);
 }
 
-bool Store::playQueue(int threads, std::string& error, const std::atomic<bool>* stop) {
+bool Store::playQueue(int threads, std::string& error, const std::atomic<bool>* stop,
+                      const std::function<void(int64_t)>& committed) {
   bool played = true;
-  while (played && !(stop != nullptr && stop->load()))
-    if (!playOne(threads, played, error, stop)) return false;
+  while (played && !(stop != nullptr && stop->load())) {
+    int64_t warrior = 0;
+    if (!playOne(threads, played, warrior, error, stop)) return false;
+    if (warrior != 0 && committed) committed(warrior);
+  }
   return true;
 }
 
-bool Store::playOne(int threads, bool& played, std::string& error, const std::atomic<bool>* stopping) {
+bool Store::playOne(int threads, bool& played, int64_t& committed, std::string& error,
+                    const std::atomic<bool>* stopping) {
   played = false;
+  committed = 0;
   int64_t challenge = 0, hillId = 0, warriorId = 0;
   {
     Statement q(db_, "SELECT id, hill, warrior FROM challenges WHERE state = 'queued' ORDER BY id LIMIT 1");
@@ -667,6 +673,7 @@ bool Store::playOne(int threads, bool& played, std::string& error, const std::at
     return false;
   }
   played = true;
+  committed = challenger->id;
   return true;
 }
 
