@@ -2,6 +2,9 @@
 // hill whose every number is known.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "hill/json.h"
 #include "hill/merge.h"
 #include "hill/reports.h"
@@ -36,9 +39,9 @@ TEST(HillReports, FormulasAreTextInBothCsvFiles) {
   const Hill hill = hilltest::roundRobin({{"=a.red", "=cmd|' /C calc'!A0", "@me"}, {"-b.red", "+B", "Bob"}},
                                          {{10, 6, 1, 3}});
   EXPECT_EQ(rankingCsv(hill),
-            "rank,score,wins,losses,ties,rounds,name,author,file\n"
-            "1,210.00,6,1,3,10,\"'=cmd|' /C calc'!A0\",\"'@me\",\"'=a.red\"\n"
-            "2,60.00,1,6,3,10,\"'+B\",Bob,\"'-b.red\"\n");
+            "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n"
+            "1,210.00,6,1,3,10,\"'=cmd|' /C calc'!A0\",\"'@me\",\"'=a.red\",135.80,284.20\n"
+            "2,60.00,1,6,3,10,\"'+B\",Bob,\"'-b.red\",0.12,119.88\n");
   EXPECT_EQ(pairsCsv(hill),
             "a,b,rounds,a_wins,b_wins,ties\n"
             "\"'=a.red\",\"'-b.red\",10,6,1,3\n");
@@ -62,9 +65,9 @@ TEST(HillReports, TableShowsControlCharactersAsText) {
       {{"a\x1b[1m.red", "\x1b[31mRed", "\x1b]2;title\x07"}, {"b.red", "Beta", "Bob"}}, {{10, 6, 1, 3}});
   const std::string table = rankingTable(hill);
   EXPECT_EQ(table,
-            "rank   score   %won  %lost  %tied  name         author            file\n"
-            "   1  210.00  60.00  10.00  30.00  \\x1b[31mRed  \\x1b]2;title\\x07  a\\x1b[1m.red\n"
-            "   2   60.00  10.00  60.00  30.00  Beta         Bob               b.red\n");
+            "rank   score   95% interval   %won  %lost  %tied  name         author            file\n"
+            "   1  210.00  135.80-284.20  60.00  10.00  30.00  \\x1b[31mRed  \\x1b]2;title\\x07  a\\x1b[1m.red\n"
+            "   2   60.00    0.12-119.88  10.00  60.00  30.00  Beta         Bob               b.red\n");
   // The files keep the names as the warriors give them.
   EXPECT_NE(rankingCsv(hill).find("\x1b[31mRed"), std::string::npos);
 }
@@ -80,23 +83,40 @@ TEST(HillReports, TablePadsNamesByCharacters) {
   const Hill hill = hilltest::roundRobin(
       {{"e.red", "\xc3\x89lan vital", "Zo\xc3\xab"}, {"j.red", "\xe6\x97\xa5\xe6\x9c\xac", "Bob"}}, {{10, 6, 1, 3}});
   EXPECT_EQ(rankingTable(hill),
-            "rank   score   %won  %lost  %tied  name        author  file\n"
-            "   1  210.00  60.00  10.00  30.00  \xc3\x89lan vital  Zo\xc3\xab     e.red\n"
-            "   2   60.00  10.00  60.00  30.00  \xe6\x97\xa5\xe6\x9c\xac          Bob     j.red\n");
+            "rank   score   95% interval   %won  %lost  %tied  name        author  file\n"
+            "   1  210.00  135.80-284.20  60.00  10.00  30.00  \xc3\x89lan vital  Zo\xc3\xab     e.red\n"
+            "   2   60.00    0.12-119.88  10.00  60.00  30.00  \xe6\x97\xa5\xe6\x9c\xac          Bob     j.red\n");
   // The files hold the names as they are, with no padding.
   EXPECT_EQ(rankingCsv(hill),
-            "rank,score,wins,losses,ties,rounds,name,author,file\n"
-            "1,210.00,6,1,3,10,\xc3\x89lan vital,Zo\xc3\xab,e.red\n"
-            "2,60.00,1,6,3,10,\xe6\x97\xa5\xe6\x9c\xac,Bob,j.red\n");
+            "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n"
+            "1,210.00,6,1,3,10,\xc3\x89lan vital,Zo\xc3\xab,e.red,135.80,284.20\n"
+            "2,60.00,1,6,3,10,\xe6\x97\xa5\xe6\x9c\xac,Bob,j.red,0.12,119.88\n");
   EXPECT_NE(hillJson(hill).find("\"name\": \"\xe6\x97\xa5\xe6\x9c\xac\""), std::string::npos) << hillJson(hill);
 }
 
 TEST(HillReports, RankingCsv) {
   EXPECT_EQ(rankingCsv(threeWarriors()),
-            "rank,score,wins,losses,ties,rounds,name,author,file\n"
-            "1,155.00,6,1,13,20,Alpha,Ann,a.red\n"
-            "2,110.00,2,2,16,20,Gamma by x,,c.red\n"
-            "3,90.00,3,8,9,20,\"Beta \"\"B\"\"\",Bob,\"b,1.red\"\n");
+            "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n"
+            "1,155.00,6,1,13,20,Alpha,Ann,a.red,117.90,192.10\n"
+            "2,110.00,2,2,16,20,Gamma by x,,c.red,77.99,142.01\n"
+            "3,90.00,3,8,9,20,\"Beta \"\"B\"\"\",Bob,\"b,1.red\",46.17,133.83\n");
+}
+
+// The interval reaches the JSON file and the page as it reaches the table
+// (its numbers are worked out by hand in the standings' tests).
+TEST(HillReports, JsonAndPageCarryTheScoresIntervals) {
+  const std::optional<Json> doc = parseJson(hillJson(threeWarriors()));
+  ASSERT_TRUE(doc.has_value());
+  const Json& first = (*member(&*doc, "ranking"))[0];
+  EXPECT_EQ(first.at("score").get<double>(), 155.0);
+  EXPECT_EQ(first.at("score_low").get<double>(), 117.9);
+  EXPECT_EQ(first.at("score_high").get<double>(), 192.1);
+  const std::string page = hillHtml(threeWarriors());
+  EXPECT_NE(page.find("<th>score</th><th>95% interval</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"n\">155.00</td><td class=\"n\">117.90-192.10</td>"), std::string::npos);
+  // The bar chart draws it as a whisker, and names it in the bar's title.
+  EXPECT_NE(page.find("Alpha: 155.00 (117.90-192.10)"), std::string::npos);
+  EXPECT_NE(page.find("<path class=\"ci\""), std::string::npos);
 }
 
 TEST(HillReports, PairsCsvHasTheFirstWarriorFirst) {
@@ -109,10 +129,10 @@ TEST(HillReports, PairsCsvHasTheFirstWarriorFirst) {
 
 TEST(HillReports, TableShowsPercentagesAndWholeNames) {
   EXPECT_EQ(rankingTable(threeWarriors()),
-            "rank   score   %won  %lost  %tied  name        author  file\n"
-            "   1  155.00  30.00   5.00  65.00  Alpha       Ann     a.red\n"
-            "   2  110.00  10.00  10.00  80.00  Gamma by x          c.red\n"
-            "   3   90.00  15.00  40.00  45.00  Beta \"B\"    Bob     b,1.red\n");
+            "rank   score   95% interval   %won  %lost  %tied  name        author  file\n"
+            "   1  155.00  117.90-192.10  30.00   5.00  65.00  Alpha       Ann     a.red\n"
+            "   2  110.00   77.99-142.01  10.00  10.00  80.00  Gamma by x          c.red\n"
+            "   3   90.00   46.17-133.83  15.00  40.00  45.00  Beta \"B\"    Bob     b,1.red\n");
 }
 
 TEST(HillReports, PartialRunsSaySoFirst) {
@@ -145,7 +165,9 @@ TEST(HillReports, JsonIsValidAndReadsBackToTheSameHill) {
   EXPECT_EQ(rankingTable(back.hill), rankingTable(hill));
 }
 
-TEST(HillReports, PageHoldsOneHeatmapCellPerPairAndFetchesNothing) {
+// The square is whole: each pair of a round robin has a cell on either side
+// of the diagonal.
+TEST(HillReports, PageHoldsTwoHeatmapCellsPerPairAndFetchesNothing) {
   Hill hill = threeWarriors();
   hill.entrants[1].name = "<script>alert(1)</script>";
   const std::string page = hillHtml(hill);
@@ -153,8 +175,10 @@ TEST(HillReports, PageHoldsOneHeatmapCellPerPairAndFetchesNothing) {
   for (std::size_t at = page.find("<rect class=\"cell"); at != std::string::npos;
        at = page.find("<rect class=\"cell", at + 1))
     ++cells;
-  EXPECT_EQ(cells, hill.pairs.size());
+  EXPECT_EQ(cells, 2 * hill.pairs.size());
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  // The names the script shows are data that no name can end early.
+  EXPECT_NE(page.find("\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   for (const char* fetch : {" src=", "<link", "url(", "@import", "href=\"http"})
     EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
@@ -162,6 +186,77 @@ TEST(HillReports, PageHoldsOneHeatmapCellPerPairAndFetchesNothing) {
   hill.outcomes[0].reset();
   const std::string partial = hillHtml(hill);
   EXPECT_NE(partial.find("class=\"cell unplayed\""), std::string::npos);
+}
+
+// What a tag says an attribute is ("" when it has none).
+std::string attribute(const std::string& tag, const std::string& name) {
+  const std::size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + name.size() + 3;
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
+// Every tag of the page that starts so.
+std::vector<std::string> tags(const std::string& page, const std::string& start) {
+  std::vector<std::string> out;
+  for (std::size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1))
+    out.push_back(page.substr(at, page.find('>', at) - at + 1));
+  return out;
+}
+
+// At a hill's size (the whole hill88 set has 366 warriors) the page keeps
+// every warrior's row in the table and both halves of the square, cell for
+// cell from each side's view, while the labels beside it are thinned and the
+// cells lose their titles; below about 60 every label stays.
+TEST(HillReports, PageOfManyWarriorsKeepsEveryRowAndTheWholeSquare) {
+  for (const int n : {12, 366}) {
+    std::vector<Entrant> entrants;
+    for (int i = 0; i < n; ++i) entrants.push_back({"w" + std::to_string(i) + ".red", "W" + std::to_string(i), ""});
+    std::vector<Outcome> outcomes;
+    // Pair p: the first warrior wins p mod 5 rounds, loses 1 and ties the rest.
+    for (int p = 0; p < n * (n - 1) / 2; ++p) outcomes.push_back({10, p % 5, 1, 9 - p % 5});
+    const Hill hill = hilltest::roundRobin(entrants, outcomes);
+    const std::string page = hillHtml(hill);
+    SCOPED_TRACE(std::to_string(n) + " warriors");
+
+    std::set<std::string> rows;
+    for (const std::string& tag : tags(page, "<tr data-warrior=")) rows.insert(attribute(tag, "data-warrior"));
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(n));
+
+    std::map<std::pair<int, int>, std::string> cells;
+    for (const std::string& tag : tags(page, "<rect class=\"cell")) {
+      const std::pair<int, int> key{std::stoi(attribute(tag, "data-a")), std::stoi(attribute(tag, "data-b"))};
+      EXPECT_TRUE(cells.emplace(key, attribute(tag, "data-o")).second) << "twice: " << tag;
+    }
+    EXPECT_EQ(cells.size(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1));
+    for (std::size_t p = 0; p < hill.pairs.size(); ++p) {
+      const Pair& pair = hill.pairs[p];
+      const Outcome& o = *hill.outcomes[p];
+      const std::string a = std::to_string(o.aWins) + " " + std::to_string(o.bWins) + " " + std::to_string(o.ties);
+      const std::string b = std::to_string(o.bWins) + " " + std::to_string(o.aWins) + " " + std::to_string(o.ties);
+      ASSERT_EQ(cells[std::make_pair(pair.a, pair.b)], a) << pair.a << " - " << pair.b;
+      ASSERT_EQ(cells[std::make_pair(pair.b, pair.a)], b) << pair.b << " - " << pair.a;
+    }
+    EXPECT_EQ(tags(page, "<rect class=\"self\"").size(), static_cast<std::size_t>(n));
+
+    const std::size_t square = page.find("<svg id=\"heatmap\"");
+    const std::string heatmap = page.substr(square, page.find("</svg>", square) - square);
+    const std::size_t labels = tags(heatmap, "<text").size();
+    const std::size_t titles = tags(heatmap, "<title").size();
+    if (n <= 60) {
+      EXPECT_EQ(labels, 2u * static_cast<std::size_t>(n));
+      EXPECT_EQ(titles, cells.size());
+    } else {
+      EXPECT_GT(labels, 0u);
+      EXPECT_LT(labels, 2u * static_cast<std::size_t>(n));
+      EXPECT_EQ(titles, 0u);
+      EXPECT_NE(page.find("one warrior in"), std::string::npos);
+      // A screen or two wide, not one cell per pixel nor tens of screens.
+      const int width = std::stoi(attribute(tags(page, "<svg id=\"heatmap\"")[0], "width"));
+      EXPECT_GE(width, 1000);
+      EXPECT_LE(width, 4000);
+    }
+  }
 }
 
 TEST(HillReports, BenchPageHasACellPerPairAgainstTheSet) {
