@@ -258,20 +258,29 @@ struct QuietTurns {
   // imp took half as long again).
   template <bool WRAP>
   KORVO_INLINE int64_t run(int32_t aliveCount, int64_t turns) {
-    left = turns;
+    // The turns run on a copy whose address nothing outside takes, so its
+    // warrior and count stay in registers across the handler calls; on
+    // *this, which the duel loop is handed, they went to memory at every
+    // turn. (Measured: the four-warrior mix went from 405-435 to 430-445
+    // million instructions per second; the 36-warrior melee did not move.)
+    QuietTurns r = *this;
+    r.left = turns;
     // With three warriors alive the lanes cycle through three, so each
     // warrior keeps one lane as it does with two or four. (Measured: the mix,
     // which spends part of its rounds with three alive, went from 170 to 177
     // million instructions per second.)
     if (aliveCount == 3) {
-      while (!turn<WRAP>(handlers) && !turn<WRAP>(handlersLane1) && !turn<WRAP>(handlersLane2)) {
+      while (!r.turn<WRAP>(handlers) && !r.turn<WRAP>(handlersLane1) && !r.turn<WRAP>(handlersLane2)) {
       }
     } else {
-      while (!turn<WRAP>(handlers) && !turn<WRAP>(handlersLane1) && !turn<WRAP>(handlersLane2) &&
-             !turn<WRAP>(handlersLane3)) {
+      while (!r.turn<WRAP>(handlers) && !r.turn<WRAP>(handlersLane1) && !r.turn<WRAP>(handlersLane2) &&
+             !r.turn<WRAP>(handlersLane3)) {
       }
     }
-    return turns - left;
+    w = r.w;
+    left = r.left;
+    died = r.died;
+    return turns - r.left;
   }
 };
 
