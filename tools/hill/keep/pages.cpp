@@ -18,9 +18,9 @@ std::string pageHead(const std::string& title) {
          escaped(title) + "</h1>\n";
 }
 
-std::string historyPage(const HillInfo& h, const std::vector<Event>& events) {
+std::string historyPage(const HillInfo& h, const std::vector<Event>& events, const std::string& ranking) {
   std::string out = pageHead(format(text::historyTitle, h.key.c_str()));
-  out += "<p><a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>time</th><th>what</th><th>warrior</th>"
+  out += "<p><a href=\"" + escaped(ranking) + "\">ranking</a></p>\n<table><thead><tr><th>time</th><th>what</th><th>warrior</th>"
          "<th>other</th><th>note</th></tr></thead><tbody>\n";
   for (const Event& e : events)
     out += "<tr><td>" + escaped(e.time) + "</td><td>" + escaped(e.kind) + "</td><td>" + escaped(e.warrior) +
@@ -28,12 +28,13 @@ std::string historyPage(const HillInfo& h, const std::vector<Event>& events) {
   return out + "</tbody></table>\n</body></html>\n";
 }
 
-std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table) {
+std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table,
+                        const std::string& ranking) {
   std::string out = pageHead(format(text::warriorTitle, me.warrior.name.c_str(), h.key.c_str()));
   out += "<p>by " + escaped(me.warrior.author) + ", rank " + std::to_string(me.rank) + ", score " +
          fixedPoint(me.score, 2) + " (95% interval " + intervalText(me.interval) + "), age " +
          std::to_string(me.warrior.age) + ", submitted " + escaped(me.warrior.submitted) +
-         ". <a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>against</th><th>wins</th><th>losses</th>"
+         ". <a href=\"" + escaped(ranking) + "\">ranking</a></p>\n<table><thead><tr><th>against</th><th>wins</th><th>losses</th>"
          "<th>ties</th><th>seed</th></tr></thead><tbody>\n";
   for (const Ranked& other : table) {
     if (other.warrior.id == me.warrior.id) continue;
@@ -76,7 +77,7 @@ nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& 
 std::string warriorPageBySeq(Store& store, const HillInfo& h, int64_t seq) {
   const std::vector<Ranked> table = store.ranking(h);
   for (const Ranked& r : table)
-    if (r.warrior.seq == seq) return warriorPage(store, h, r, table);
+    if (r.warrior.seq == seq) return warriorPage(store, h, r, table, "/hill/" + h.key);
   return "";
 }
 

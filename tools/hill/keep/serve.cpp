@@ -316,7 +316,7 @@ class Server {
     });
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/history)", [this](const httplib::Request& req, httplib::Response& res) {
       withHill(req, res, false, [&](Store& s, const HillInfo& h) {
-        res.set_content(historyPage(h, s.history(h)), "text/html; charset=utf-8");
+        res.set_content(historyPage(h, s.history(h), "/hill/" + h.key), "text/html; charset=utf-8");
       });
     });
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/warrior/([0-9]{1,9}))",
