@@ -13,7 +13,6 @@
 #include "hill/keep/digest.h"
 #include "hill/runner.h"
 #include "hill/text.h"
-#include "lib/warrior_data.h"
 #include "messages/messages.h"
 
 namespace korvo::hill::keep {
@@ -269,15 +268,15 @@ void event(sqlite3* db, int64_t hill, const std::string& time, const char* kind,
 std::string codeHash(const Warrior& warrior) {
   // The cells as loaded, the start and the P-space group: what a battle sees,
   // so labels, comments and the name make no difference.
-  const Warrior::Data& d = warrior.data();
   std::string bytes;
   auto put = [&bytes](int64_t v) {
     for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>(static_cast<uint64_t>(v) >> (8 * k)));
   };
-  put(d.offset);
-  put(d.pin ? int64_t{*d.pin} : INT64_MIN);
-  for (const sim::Instruction& i : d.instructions) {
-    put(i.opcode);
+  const std::optional<int32_t> pin = warrior.pin();
+  put(warrior.start());
+  put(pin ? int64_t{*pin} : INT64_MIN);
+  for (const Instruction& i : warrior.instructions()) {
+    put(i.opcode * 8 + i.modifier);
     put(i.aMode);
     put(i.bMode);
     put(i.aValue);
