@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """korvo-hill serve in headless chromium, over 127.0.0.1 only.
 
-  browser_test.py KORVO_HILL PLAY_TEST_DIR SHARED_DIR SCREENSHOT
+  browser_test.py KORVO_HILL PLAY_TEST_DIR SHARED_DIR SCREENSHOT [PLAY_PAGE]
 
 Hostile names, authors and source lines are inert on every page: none of
 their markup becomes an element, none of their script runs, and the browser
 writes nothing to its console. The submission form is filled and posted from
 the browser (its text area, then a file upload) and the warrior is then in
 the hill's status; a refusal comes back as a page. Every link on the pages
-answers. The ranking page of a hill of real warriors is screenshotted.
+answers. The ranking page of a hill of real warriors is screenshotted. With
+PLAY_PAGE built, the browser page served by --play runs a battle under its
+own policy, as the hills' pages do, with nothing on the console.
 
 Exits 77 (skipped) without chromium; the screenshot's hill is made of the
 project's examples when SHARED_DIR has no hill88 warriors."""
@@ -29,6 +31,7 @@ import urllib.parse
 import urllib.request
 
 HILL, PLAY_TESTS, SHARED, SCREENSHOT = map(os.path.abspath, sys.argv[1:5])
+PLAY_PAGE = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
 sys.path.insert(0, PLAY_TESTS)
 from browser import Browser, BrowserError  # noqa: E402
 
@@ -46,9 +49,10 @@ HOSTILE_AUTHOR = '</textarea></title><script>window.pwned=5</script><iframe src=
 class Server:
     """korvo-hill serve on 127.0.0.1, on the port it picks and reports."""
 
-    def __init__(self, store):
+    def __init__(self, store, *options):
         self.proc = subprocess.Popen([HILL, "serve", store, "--listen", "127.0.0.1:0", "-j", "2",
-                                      "--submissions-per-minute", "1000", "--requests-per-minute", "100000"],
+                                      "--submissions-per-minute", "1000", "--requests-per-minute", "100000",
+                                      *options],
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         ready, _, _ = select.select([self.proc.stdout], [], [], 30)
         line = self.proc.stdout.readline().decode() if ready else ""
@@ -98,13 +102,16 @@ def harmless(message):
 
 
 # What a page holds that could only come from a stranger's text turned into
-# markup or script; the count of the page's own scripts is checked apart.
+# markup or script; the count of the page's own scripts is checked apart, and
+# a data block (JSON in a script element) must still be whole JSON.
 PROBE = '''JSON.stringify({
   pwned: window.pwned === undefined ? null : window.pwned,
   title: document.title,
   handlers: document.querySelectorAll('[onerror], [onload], [onmouseover]').length,
   foreign: document.querySelectorAll('img, iframe, #bold, body svg svg').length,
-  scripts: document.scripts.length,
+  scripts: Array.from(document.scripts).filter(s => !s.type || /javascript|module/.test(s.type)).length,
+  data: Array.from(document.scripts).filter(s => s.type === 'application/json').map(s => {
+    try { return JSON.parse(s.textContent); } catch (e) { return 'broken: ' + s.textContent.slice(0, 80); } }),
   text: document.body ? document.body.innerText : ''
 })'''
 
@@ -132,6 +139,12 @@ class Case:
         self.check(found['handlers'] == 0 and found['foreign'] == 0,
                    '%s: a hostile text became markup: %s' % (what, found))
         self.check(found['scripts'] == scripts, '%s: %d scripts, not the page\'s %d' % (what, found['scripts'], scripts))
+        for block in found['data']:
+            self.check(not (isinstance(block, str) and block.startswith('broken: ')),
+                       '%s: a data block is no longer JSON: %r' % (what, block))
+            if isinstance(block, list) and shown:
+                for name in (n for n in HOSTILE_NAMES if n in shown):
+                    self.check(name in block, '%s: the data block lost %r' % (what, name))
         for text in shown:
             self.check(text in found['text'], '%s: does not show %r as text' % (what, text))
         refusal = 'Failed to load resource: the server responded with a status of %s ' % status
@@ -245,6 +258,28 @@ def case_form(case):
     case.links('a refusal page')
 
 
+def play_page(browser, work, store):
+    """The browser page served beside the hills: it loads, checks its
+    warriors in its worker and plays a battle, under its own policy."""
+    server = Server(store, '--play', PLAY_PAGE)
+    case = Case(browser, server)
+    try:
+        case.open('/play/')
+        browser.wait('document.body.dataset.checked !== undefined', 60)
+        browser.evaluate('delete document.body.dataset.fought; korvoPlay.fight(); 0')
+        browser.wait('document.body.dataset.fought !== undefined', 120)
+        results = browser.evaluate('korvoPlay.results()') or ''
+        case.check('Results:' in results, 'the served page plays: %r' % results[:200])
+        browser.wait('document.body.dataset.viewing !== undefined', 60)
+        viewer = browser.evaluate('document.getElementById("viewer").contentDocument.scripts.length')
+        case.check(viewer and viewer > 0, 'the replay loads in its frame: %r' % viewer)
+        messages = [m for m in browser.console() if not harmless(m)]
+        case.check(not messages, 'the served page: console: %s' % messages)
+    finally:
+        server.close()
+    return case.failures
+
+
 def screenshot(browser, work):
     """The ranking page of a hill of real warriors, served."""
     folder = os.path.join(SHARED, 'warriors', 'hill88')
@@ -318,6 +353,19 @@ def main():
             print('%s %s' % ('FAILED' if case.failures else 'ok', run.__name__))
             failed += 1 if case.failures else 0
         server.close()
+        if PLAY_PAGE and os.path.exists(os.path.join(PLAY_PAGE, 'korvo.wasm')):
+            del browser.events[:]
+            try:
+                problems = play_page(browser, work, store)
+            except BrowserError as e:
+                problems = ['BrowserError: %s' % e]
+            for f in problems:
+                print('FAIL play_page: %s' % f)
+            print('%s play_page' % ('FAILED' if problems else 'ok'))
+            failed += 1 if problems else 0
+        else:
+            print('skipped play_page: the browser page is not built (emcmake cmake -S tools/play -B build-wasm '
+                  '&& cmake --build build-wasm)')
         screenshot(browser, work)
     finally:
         browser.close()
