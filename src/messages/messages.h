@@ -513,7 +513,7 @@ inline constexpr char usage[] =
     "   korvo-hill resume STORE [-j N]\n"
     "   korvo-hill serve STORE [--listen ADDR:PORT | --listen [IPV6]:PORT] [--trusted-proxy ADDR[,ADDR..]]\n"
     "                    [--queue-limit N] [--store-limit MIB] [--submissions-per-minute N]\n"
-    "                    [--requests-per-minute N] [--request-timeout SECONDS] [-j N]\n";
+    "                    [--requests-per-minute N] [--request-timeout SECONDS] [--play FOLDER] [-j N]\n";
 inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
 inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
 inline constexpr char newerStore[] =
@@ -578,6 +578,11 @@ inline constexpr char plainBody[] = "send the source as the request's body, not 
 inline constexpr char unreadBody[] = "the request's body could not be read";
 inline constexpr char noSource[] = "no source given";
 inline constexpr char badToken[] = "the token is too long";
+inline constexpr char playMissing[] =
+    "the play page has no file \"%s\" (build it: emcmake cmake -S tools/play -B build-wasm && cmake --build build-wasm)";
+inline constexpr char playTooLarge[] = "the play page's file \"%s\" is larger than %lu MiB";
+inline constexpr char playNoPolicy[] = "\"%s\" states no Content-Security-Policy: it is not the play page";
+inline constexpr char playBadExample[] = "the example \"%s\" named in \"%s\" is not a plain file name";
 inline constexpr char storeGone[] =
     "the store \"%s\" was deleted or replaced while serving: stopping (restart the server on the store)";
 inline constexpr char storeFull[] = "the hill's store is full: no submissions are taken";

@@ -426,6 +426,84 @@ def store_lost(work):
             check(names == [], "nothing is played into the store put in its place: %s" % names)
 
 
+PLAY_FILES = ["index.html", "play.css", "play.js", "worker.js", "viewer.html", "viewer.js", "view.css", "view.js",
+              "icon.svg", "korvo.js", "korvo.wasm", "examples/list.txt"]
+
+
+def play_folder(work, name, examples, policy="default-src 'none'; script-src 'self'"):
+    """A stand-in for the play page's folder: its files, each holding its own
+    name, and the examples listed."""
+    folder = os.path.join(work, name)
+    os.makedirs(os.path.join(folder, "examples", "sub"), exist_ok=True)
+    for f in PLAY_FILES:
+        with open(os.path.join(folder, f), "w") as out:
+            if f == "index.html" and policy is not None:
+                out.write('<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy)
+            out.write("this is %s\n" % f)
+    with open(os.path.join(folder, "examples", "list.txt"), "w") as out:
+        out.write("".join(e + "\n" for e in examples))
+    for e in examples + ["unlisted.red"]:
+        if ".." not in e:
+            with open(os.path.join(folder, "examples", e), "w") as out:
+                out.write(";name %s\n" % e)
+    with open(os.path.join(folder, "secret.txt"), "w") as out:
+        out.write("not part of the page\n")
+    return folder
+
+
+def play_page(store, work):
+    """--play FOLDER: the page's fixed files and listed examples, each with its
+    type and the page's own policy; nothing else of the folder, whatever the
+    request spells."""
+    for what, folder, said in [
+        ("a missing folder", os.path.join(work, "nothing-here"), "the play page has no file"),
+        ("an example outside the folder", play_folder(work, "p1", ["../../secret.red"]), "is not a plain file name"),
+        ("an example not there", play_folder(work, "p2", ["gone.red"]), "gone.red"),
+        ("a page stating no policy", play_folder(work, "p3", ["a.red"], None), "states no Content-Security-Policy"),
+    ]:
+        if what == "an example not there":
+            os.remove(os.path.join(folder, "examples", "gone.red"))
+        r = subprocess.run([HILL, "serve", store, "--listen", "127.0.0.1:0", "--play", folder], capture_output=True,
+                           timeout=30)
+        check(r.returncode == 2 and said in r.stderr.decode() and not r.stdout,
+              "--play with %s is refused: %d %r" % (what, r.returncode, r.stderr[:200]))
+    policy = "default-src 'none'; script-src 'self'; worker-src 'self'"
+    folder = play_folder(work, "page", ["a.red", "sub/b.red"], policy)
+    types = {"index.html": "text/html", "play.css": "text/css", "play.js": "text/javascript",
+             "korvo.wasm": "application/wasm", "icon.svg": "image/svg+xml", "examples/list.txt": "text/plain",
+             "examples/sub/b.red": "text/plain"}
+    with Server(store, "--play", folder) as s:
+        status, headers, body = s.ask("GET", "/play")
+        check(status in (301, 302) and headers.get("Location") == "/play/", "/play leads to /play/: %d" % status)
+        for path, name in [("/play/", "index.html")] + [("/play/" + f, f) for f in PLAY_FILES] + [
+                ("/play/examples/a.red", "examples/a.red"), ("/play/examples/sub/b.red", "examples/sub/b.red")]:
+            c = http.client.HTTPConnection("127.0.0.1", s.port, timeout=60)
+            c.request("GET", path)
+            r = c.getresponse()
+            body = r.read()
+            policies = r.headers.get_all("Content-Security-Policy") or []
+            c.close()
+            want = types.get(name)
+            expected = {"examples/list.txt": b"a.red\nsub/b.red\n", "examples/a.red": b";name a.red\n",
+                        "examples/sub/b.red": b";name sub/b.red\n"}.get(name, b"this is %s\n" % name.encode())
+            check(r.status == 200 and body.endswith(expected),
+                  "%s is the page's %s: %d %r" % (path, name, r.status, body[:60]))
+            check(want is None or r.headers.get("Content-Type", "").startswith(want),
+                  "%s is %s: %s" % (path, want, r.headers.get("Content-Type")))
+            # The worker compiles the module: that, and only that, is added for it.
+            own = policy.replace("script-src ", "script-src 'wasm-unsafe-eval' ") if name == "worker.js" else policy
+            check(policies == [own], "%s carries the page's own policy only: %s" % (path, policies))
+        for path in ["/play/secret.txt", "/play/examples/unlisted.red", "/play/examples/../secret.txt",
+                     "/play/../s.db", "/play/%2e%2e/s.db", "/play/examples/%2e%2e/secret.txt", "/play/examples/",
+                     "/play/index.html/", "/play/./index.html", "/play//index.html", "/play/INDEX.HTML"]:
+            answer = s.raw(b"GET %s HTTP/1.1\r\nHost: h\r\n\r\n" % path.encode())
+            check(status_of(answer) in (400, 404) and b"not part of the page" not in answer and b"SQLite" not in answer,
+                  "%s names no file: %r" % (path, answer[:40]))
+        check(s.ask("GET", "/hill/x")[0] == 200, "the hills are served beside the page")
+    with Server(store) as s:
+        check(s.ask("GET", "/play/")[0] == 404, "without --play there is no page")
+
+
 def refused_options(store):
     taken = socket.socket()
     taken.bind(("127.0.0.1", 0))
@@ -493,6 +571,7 @@ def main():
         store_failure(work)
         store_limit(work)
         store_lost(work)
+        play_page(store, work)
     if failures:
         print("%d failed" % len(failures))
         return 1

@@ -443,6 +443,10 @@ int serveCommand(const Args& a) {
     std::string error;
     if (!listenAddress(it->second, o.host, o.port, error)) return refuse(2, error);
   }
+  if (auto it = a.values.find("--play"); it != a.values.end()) {
+    if (it->second.empty()) return refuse(2, format(text::needs, "--play", "the play page's folder"));
+    o.playFolder = it->second;
+  }
   if (auto it = a.values.find("--trusted-proxy"); it != a.values.end()) {
     std::size_t at = 0;
     while (at <= it->second.size()) {
@@ -494,7 +498,7 @@ int runCommand(int argc, char** argv) {
   if (command == "serve") {
     const Args a = readArgs(argc, argv,
                             {"--listen", "--trusted-proxy", "--queue-limit", "--store-limit", "--submissions-per-minute",
-                             "--requests-per-minute", "--request-timeout"},
+                             "--requests-per-minute", "--request-timeout", "--play"},
                             {}, false);
     return a.error.empty() ? serveCommand(a) : refuse(2, a.error);
   }

@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -264,6 +265,125 @@ std::string dumped(const Json& j) {
   return out + "\n";
 }
 
+// The browser page, read once at the start: its files by the names the
+// page's folder has them under, each with its type. A request is looked up
+// among these names, so nothing it says reaches the file system.
+struct PlayFile {
+  std::string content, type, policy;
+};
+
+constexpr const char* PLAY_FILES[] = {"index.html", "play.css",   "play.js",    "worker.js", "viewer.html",
+                                      "viewer.js",  "view.css",   "view.js",    "icon.svg",  "korvo.js",
+                                      "korvo.wasm", "examples/list.txt"};
+constexpr std::size_t PLAY_FILE_LIMIT = 32 << 20;
+
+std::string playType(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  if (ext == ".html") return "text/html; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".js") return "text/javascript; charset=utf-8";
+  if (ext == ".wasm") return "application/wasm";
+  if (ext == ".svg") return "image/svg+xml";
+  return "text/plain; charset=utf-8";
+}
+
+bool readPlayFile(const std::string& path, std::string& content, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = format(text::playMissing, path.c_str());
+    return false;
+  }
+  if (static_cast<std::size_t>(st.st_size) > PLAY_FILE_LIMIT) {
+    error = format(text::playTooLarge, path.c_str(), static_cast<unsigned long>(PLAY_FILE_LIMIT >> 20));
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error = format(text::playMissing, path.c_str());
+    return false;
+  }
+  content.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && content.size() <= PLAY_FILE_LIMIT)
+    content.append(buffer, got);
+  const bool ok = std::ferror(f) == 0 && content.size() <= PLAY_FILE_LIMIT;
+  std::fclose(f);
+  if (!ok) error = format(text::playMissing, path.c_str());
+  return ok;
+}
+
+// An example's name as the page's list gives it: a file of letters, digits,
+// "_" and "-" ending in .red, at most one folder deep.
+bool exampleName(const std::string& name) {
+  if (name.size() < 5 || name.size() > 64 || name.compare(name.size() - 4, 4, ".red") != 0) return false;
+  int slashes = 0;
+  for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '/') {
+      if (++slashes > 1 || i == 0 || name[i - 1] == '/') return false;
+    } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') {
+      return false;
+    }
+  }
+  return name[name.size() - 5] != '/';
+}
+
+// The policy the page states for itself in index.html, sent as the header
+// of every file of the page (the hills' own policy would forbid its scripts).
+// The worker is a document of its own that takes its policy from its header
+// alone, and it compiles the WebAssembly module: it gets the same policy with
+// that allowed, and nothing else more.
+std::string statedPolicy(const std::string& page) {
+  const std::string meta = "http-equiv=\"Content-Security-Policy\" content=\"";
+  const std::size_t at = page.find(meta);
+  if (at == std::string::npos) return "";
+  const std::size_t end = page.find('"', at + meta.size());
+  if (end == std::string::npos) return "";
+  return page.substr(at + meta.size(), end - at - meta.size());
+}
+
+bool loadPlayPage(const std::string& folder, std::map<std::string, PlayFile>& files, std::string& policy,
+                  std::string& error) {
+  for (const char* name : PLAY_FILES) {
+    PlayFile f;
+    if (!readPlayFile(folder + "/" + name, f.content, error)) return false;
+    f.type = playType(name);
+    files[name] = std::move(f);
+  }
+  policy = statedPolicy(files["index.html"].content);
+  if (policy.empty() || policy.find_first_of("\r\n") != std::string::npos) {
+    error = format(text::playNoPolicy, (folder + "/index.html").c_str());
+    return false;
+  }
+  for (auto& [name, f] : files) f.policy = policy;
+  std::string& worker = files["worker.js"].policy;
+  if (const std::size_t at = worker.find("script-src "); at != std::string::npos)
+    worker.insert(at + 11, "'wasm-unsafe-eval' ");
+  else
+    worker += "; script-src 'self' 'wasm-unsafe-eval'";
+  const std::string& list = files["examples/list.txt"].content;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(at, end - at);
+    at = end + 1;
+    if (name.empty()) continue;
+    if (!exampleName(name)) {
+      error = format(text::playBadExample, name.c_str(), (folder + "/examples/list.txt").c_str());
+      return false;
+    }
+    PlayFile f;
+    if (!readPlayFile(folder + "/examples/" + name, f.content, error)) return false;
+    f.type = playType(name);
+    f.policy = policy;
+    files["examples/" + name] = std::move(f);
+  }
+  return true;
+}
+
 void fail(httplib::Response& res, int status, const std::string& message, bool json) {
   res.status = status;
   if (json)
@@ -279,6 +399,7 @@ class Server {
 
   int run() {
     std::string error;
+    if (!o_.playFolder.empty() && !loadPlayPage(o_.playFolder, play_, playPolicy_, error)) return refuse(error);
     // A store that is not there is a mistyped name, not a new store to serve.
     if (!Store::open(o_.store, false, error) || !Store::open(o_.store, true, error, false)) return refuse(error);
     struct stat st {};
@@ -380,6 +501,17 @@ class Server {
         res.set_content(dumped(*state), "application/json");
       });
     });
+    if (!play_.empty()) {
+      http.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+      http.Get(R"(/play/([A-Za-z0-9._/-]{0,80}))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1].str().empty() ? "index.html" : req.matches[1].str();
+        const auto it = play_.find(name);
+        if (it == play_.end()) return fail(res, 404, text::noSuchPage, false);
+        res.headers.erase("Content-Security-Policy");
+        res.set_header("Content-Security-Policy", it->second.policy);
+        res.set_content(it->second.content, it->second.type);
+      });
+    }
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
       if (!res.body.empty()) return;
       const bool json = req.path.rfind("/api/", 0) == 0;
@@ -584,6 +716,8 @@ class Server {
   }
 
   ServeOptions o_;
+  std::map<std::string, PlayFile> play_;
+  std::string playPolicy_;
   RateLimit submissions_, requests_;
   std::mutex mutex_, submitting_;
   std::condition_variable changed_;

@@ -18,6 +18,7 @@ struct ServeOptions {
   int requestsPerMinute = 600;              // per client address, every request
   int requestSeconds = 20;                  // to read one request, however slowly it comes
   int threads = 0;                          // for the challenges; 0: every core
+  std::string playFolder;                   // the browser page's built folder, served under /play/; "" for none
 };
 
 // Runs until SIGINT or SIGTERM; returns the exit status.
