@@ -105,6 +105,12 @@ struct Instruction {
 const char* opcodeName(int code);
 const char* modifierName(int code);  // nullptr for MOD_DEFAULT too
 const char* modeName(int code);
+// Codes 0 .. OPCODE_WORDS - 1 all have a word, the assembler's directives
+// among them (ORG, END and PIN, which no cell holds); opcodeWord gives it, as
+// the listing and the debugger show a cell of that code, and "" for a code
+// beyond them.
+inline constexpr int OPCODE_WORDS = 22;
+const char* opcodeWord(int code);
 
 class Warrior {
  public:
@@ -123,9 +129,12 @@ class Warrior {
   const Settings& settings() const;
   // Its code as data, and the instruction execution starts at (reduced into
   // 0 .. CORESIZE-1 as ORG and END reduce it: it may lie past the code).
-  // A PIN, and trace marks set for the debugger, are not part of the data.
+  // Trace marks set for the debugger are not part of the data.
   std::vector<Instruction> instructions() const;
   int32_t start() const;
+  // The P-space group its PIN named, as evaluated; none without a PIN (it
+  // then has a group of its own).
+  std::optional<int32_t> pin() const;
 
   const Data& data() const { return *data_; }
   explicit Warrior(std::shared_ptr<const Data> data) : data_(std::move(data)) {}

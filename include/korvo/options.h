@@ -26,6 +26,14 @@ const OptionField* optionFields(std::size_t& count);
 // nullptr: korvo has no such option.
 const OptionField* optionField(char letter);
 
+// What every program korvo installs answers alike: --help and --version,
+// each only when it is the one argument, so that every other command line
+// keeps the meaning it has always had.
+enum SoleArgument : uint8_t { SOLE_NONE = 0, SOLE_HELP = 1, SOLE_VERSION = 2 };
+SoleArgument soleArgument(int argc, char** argv);
+// "program 0.1" on standard output, with the project's version.
+void printVersion(const char* program);
+
 // Decimal digits only, no sign; false also when the value passes 2^31 - 1.
 bool readOptionNumber(const std::string& digits, int32_t& value);
 

@@ -392,10 +392,14 @@ std::vector<Instruction> Warrior::instructions() const {
 }
 
 int32_t Warrior::start() const { return data_->offset; }
+std::optional<int32_t> Warrior::pin() const { return data_->pin; }
 
 const char* opcodeName(int code) {
   return sim::hasRow(code) && sim::opcodeRows[code].takesCell ? sim::opcodeRows[code].name : nullptr;
 }
+
+static_assert(OPCODE_WORDS == sim::OPCODE_COUNT);
+const char* opcodeWord(int code) { return sim::opcodeName(code); }
 
 const char* modifierName(int code) { return code >= MOD_A && code <= MOD_I ? sim::modifierNames[code] : nullptr; }
 

@@ -473,15 +473,18 @@ inline constexpr char missingPairs[] =
     "the partials lack %lld of %lld pairs (first: \"%s\" - \"%s\"); is a share missing?";
 // Standard output.
 inline constexpr char partialHeading[] = "Partial ranking: %lld of %lld pairs played\n";
-// Wins, losses and ties in the table are per cent of the warrior's rounds.
-inline constexpr char tableHeading[] = "rank   score   %won  %lost  %tied  ";
-inline constexpr char tableRow[] = "%4d %7s %6s %6s %6s  ";
+// Wins, losses and ties in the table are per cent of the warrior's rounds;
+// the interval is the score's 95 % confidence interval, low-high.
+inline constexpr char tableHeading[] = "rank   score   95% interval   %won  %lost  %tied  ";
+inline constexpr char tableRow[] = "%4d %7s  %13s %6s %6s %6s  ";
+inline constexpr char interval[] = "%s-%s";
 inline constexpr char nameHeading[] = "name";
 inline constexpr char authorHeading[] = "author";
 inline constexpr char fileHeading[] = "file";
 // The progress line on a terminal (msg::progress), redrawn in place.
 // Files.
-inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,file\n";
+// The interval's columns come last, so readers of the older columns keep working.
+inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n";
 inline constexpr char pairsCsvHeader[] = "a,b,rounds,a_wins,b_wins,ties\n";
 inline constexpr char jsonFormat[] = "korvo-hill 1";
 inline constexpr char htmlTitle[] = "korvo-hill ranking";
@@ -507,9 +510,9 @@ inline constexpr char usage[] =
     "   korvo-hill remove STORE KEY NAME [--note TEXT]\n"
     "   korvo-hill pages STORE KEY FOLDER\n"
     "   korvo-hill resume STORE [-j N]\n"
-    "   korvo-hill serve STORE [--listen ADDR:PORT] [--trusted-proxy ADDR[,ADDR..]] [--queue-limit N]\n"
-    "                    [--store-limit MIB] [--submissions-per-minute N] [--requests-per-minute N]\n"
-    "                    [--request-timeout SECONDS] [-j N]\n";
+    "   korvo-hill serve STORE [--listen ADDR:PORT | --listen [IPV6]:PORT] [--trusted-proxy ADDR[,ADDR..]]\n"
+    "                    [--queue-limit N] [--store-limit MIB] [--submissions-per-minute N]\n"
+    "                    [--requests-per-minute N] [--request-timeout SECONDS] [-j N]\n";
 inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
 inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
 inline constexpr char newerStore[] =
@@ -543,10 +546,10 @@ inline constexpr char infinite[] = ", infinite";
 inline constexpr char statusHead[] = "%s: %lld of %s warriors, %d rounds, core %d, cycles %d, processes %d, length %d, distance %d%s%s\n";
 inline constexpr char statusHeading[] = "rank     %%W     %%L     %%T  ";
 inline constexpr char statusRow[] = "%4d %6s %6s %6s  ";
-inline constexpr char statusTail[] = "   score  age\n";
-inline constexpr char statusScore[] = "%8s %4d\n";
+inline constexpr char statusTail[] = "   score  age   95% interval\n";
+inline constexpr char statusScore[] = "%8s %4d  %13s\n";
 inline constexpr char listRow[] = "%s  %lld of %s warriors, %lld queued, %d rounds%s\n";
-inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,age\n";
+inline constexpr char csvHeader[] = "rank,score,wins,losses,ties,rounds,name,author,age,score_low,score_high\n";
 inline constexpr char noStoreLibrary[] =
     "this korvo-hill was built without SQLite and nlohmann-json: kept hills are not available "
     "(Debian packages libsqlite3-dev, nlohmann-json3-dev)";
@@ -574,6 +577,8 @@ inline constexpr char plainBody[] = "send the source as the request's body, not 
 inline constexpr char unreadBody[] = "the request's body could not be read";
 inline constexpr char noSource[] = "no source given";
 inline constexpr char badToken[] = "the token is too long";
+inline constexpr char storeGone[] =
+    "the store \"%s\" was deleted or replaced while serving: stopping (restart the server on the store)";
 inline constexpr char storeFull[] = "the hill's store is full: no submissions are taken";
 inline constexpr char queueFull[] = "the queue of challenges is full: try again later";
 inline constexpr char hillsTitle[] = "Hills";

@@ -288,7 +288,7 @@ TEST(HillProgram, OneRoundRankingsOfMoreThanTwoAreCalledNoise) {
     const Result run = hilltest::hill(joined({"--seed", "5"}, c.args), scratch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, c.warned ? warning : "");
-    EXPECT_EQ(run.out.rfind("rank   score   %won  %lost  %tied  name", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("rank   score   95% interval   %won  %lost  %tied  name", 0), 0u) << run.out;
   }
 }
 

@@ -36,9 +36,9 @@ TEST(HillReports, FormulasAreTextInBothCsvFiles) {
   const Hill hill = hilltest::roundRobin({{"=a.red", "=cmd|' /C calc'!A0", "@me"}, {"-b.red", "+B", "Bob"}},
                                          {{10, 6, 1, 3}});
   EXPECT_EQ(rankingCsv(hill),
-            "rank,score,wins,losses,ties,rounds,name,author,file\n"
-            "1,210.00,6,1,3,10,\"'=cmd|' /C calc'!A0\",\"'@me\",\"'=a.red\"\n"
-            "2,60.00,1,6,3,10,\"'+B\",Bob,\"'-b.red\"\n");
+            "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n"
+            "1,210.00,6,1,3,10,\"'=cmd|' /C calc'!A0\",\"'@me\",\"'=a.red\",135.80,284.20\n"
+            "2,60.00,1,6,3,10,\"'+B\",Bob,\"'-b.red\",0.12,119.88\n");
   EXPECT_EQ(pairsCsv(hill),
             "a,b,rounds,a_wins,b_wins,ties\n"
             "\"'=a.red\",\"'-b.red\",10,6,1,3\n");
@@ -62,9 +62,9 @@ TEST(HillReports, TableShowsControlCharactersAsText) {
       {{"a\x1b[1m.red", "\x1b[31mRed", "\x1b]2;title\x07"}, {"b.red", "Beta", "Bob"}}, {{10, 6, 1, 3}});
   const std::string table = rankingTable(hill);
   EXPECT_EQ(table,
-            "rank   score   %won  %lost  %tied  name         author            file\n"
-            "   1  210.00  60.00  10.00  30.00  \\x1b[31mRed  \\x1b]2;title\\x07  a\\x1b[1m.red\n"
-            "   2   60.00  10.00  60.00  30.00  Beta         Bob               b.red\n");
+            "rank   score   95% interval   %won  %lost  %tied  name         author            file\n"
+            "   1  210.00  135.80-284.20  60.00  10.00  30.00  \\x1b[31mRed  \\x1b]2;title\\x07  a\\x1b[1m.red\n"
+            "   2   60.00    0.12-119.88  10.00  60.00  30.00  Beta         Bob               b.red\n");
   // The files keep the names as the warriors give them.
   EXPECT_NE(rankingCsv(hill).find("\x1b[31mRed"), std::string::npos);
 }
@@ -80,23 +80,40 @@ TEST(HillReports, TablePadsNamesByCharacters) {
   const Hill hill = hilltest::roundRobin(
       {{"e.red", "\xc3\x89lan vital", "Zo\xc3\xab"}, {"j.red", "\xe6\x97\xa5\xe6\x9c\xac", "Bob"}}, {{10, 6, 1, 3}});
   EXPECT_EQ(rankingTable(hill),
-            "rank   score   %won  %lost  %tied  name        author  file\n"
-            "   1  210.00  60.00  10.00  30.00  \xc3\x89lan vital  Zo\xc3\xab     e.red\n"
-            "   2   60.00  10.00  60.00  30.00  \xe6\x97\xa5\xe6\x9c\xac          Bob     j.red\n");
+            "rank   score   95% interval   %won  %lost  %tied  name        author  file\n"
+            "   1  210.00  135.80-284.20  60.00  10.00  30.00  \xc3\x89lan vital  Zo\xc3\xab     e.red\n"
+            "   2   60.00    0.12-119.88  10.00  60.00  30.00  \xe6\x97\xa5\xe6\x9c\xac          Bob     j.red\n");
   // The files hold the names as they are, with no padding.
   EXPECT_EQ(rankingCsv(hill),
-            "rank,score,wins,losses,ties,rounds,name,author,file\n"
-            "1,210.00,6,1,3,10,\xc3\x89lan vital,Zo\xc3\xab,e.red\n"
-            "2,60.00,1,6,3,10,\xe6\x97\xa5\xe6\x9c\xac,Bob,j.red\n");
+            "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n"
+            "1,210.00,6,1,3,10,\xc3\x89lan vital,Zo\xc3\xab,e.red,135.80,284.20\n"
+            "2,60.00,1,6,3,10,\xe6\x97\xa5\xe6\x9c\xac,Bob,j.red,0.12,119.88\n");
   EXPECT_NE(hillJson(hill).find("\"name\": \"\xe6\x97\xa5\xe6\x9c\xac\""), std::string::npos) << hillJson(hill);
 }
 
 TEST(HillReports, RankingCsv) {
   EXPECT_EQ(rankingCsv(threeWarriors()),
-            "rank,score,wins,losses,ties,rounds,name,author,file\n"
-            "1,155.00,6,1,13,20,Alpha,Ann,a.red\n"
-            "2,110.00,2,2,16,20,Gamma by x,,c.red\n"
-            "3,90.00,3,8,9,20,\"Beta \"\"B\"\"\",Bob,\"b,1.red\"\n");
+            "rank,score,wins,losses,ties,rounds,name,author,file,score_low,score_high\n"
+            "1,155.00,6,1,13,20,Alpha,Ann,a.red,117.90,192.10\n"
+            "2,110.00,2,2,16,20,Gamma by x,,c.red,77.99,142.01\n"
+            "3,90.00,3,8,9,20,\"Beta \"\"B\"\"\",Bob,\"b,1.red\",46.17,133.83\n");
+}
+
+// The interval reaches the JSON file and the page as it reaches the table
+// (its numbers are worked out by hand in the standings' tests).
+TEST(HillReports, JsonAndPageCarryTheScoresIntervals) {
+  const std::optional<Json> doc = parseJson(hillJson(threeWarriors()));
+  ASSERT_TRUE(doc.has_value());
+  const Json& first = (*member(&*doc, "ranking"))[0];
+  EXPECT_EQ(first.at("score").get<double>(), 155.0);
+  EXPECT_EQ(first.at("score_low").get<double>(), 117.9);
+  EXPECT_EQ(first.at("score_high").get<double>(), 192.1);
+  const std::string page = hillHtml(threeWarriors());
+  EXPECT_NE(page.find("<th>score</th><th>95% interval</th>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"n\">155.00</td><td class=\"n\">117.90-192.10</td>"), std::string::npos);
+  // The bar chart draws it as a whisker, and names it in the bar's title.
+  EXPECT_NE(page.find("Alpha: 155.00 (117.90-192.10)"), std::string::npos);
+  EXPECT_NE(page.find("<path class=\"ci\""), std::string::npos);
 }
 
 TEST(HillReports, PairsCsvHasTheFirstWarriorFirst) {
@@ -109,10 +126,10 @@ TEST(HillReports, PairsCsvHasTheFirstWarriorFirst) {
 
 TEST(HillReports, TableShowsPercentagesAndWholeNames) {
   EXPECT_EQ(rankingTable(threeWarriors()),
-            "rank   score   %won  %lost  %tied  name        author  file\n"
-            "   1  155.00  30.00   5.00  65.00  Alpha       Ann     a.red\n"
-            "   2  110.00  10.00  10.00  80.00  Gamma by x          c.red\n"
-            "   3   90.00  15.00  40.00  45.00  Beta \"B\"    Bob     b,1.red\n");
+            "rank   score   95% interval   %won  %lost  %tied  name        author  file\n"
+            "   1  155.00  117.90-192.10  30.00   5.00  65.00  Alpha       Ann     a.red\n"
+            "   2  110.00   77.99-142.01  10.00  10.00  80.00  Gamma by x          c.red\n"
+            "   3   90.00   46.17-133.83  15.00  40.00  45.00  Beta \"B\"    Bob     b,1.red\n");
 }
 
 TEST(HillReports, PartialRunsSaySoFirst) {

@@ -83,6 +83,64 @@ TEST(HillStandings, BenchRanksOnlyTheGivenWarriors) {
   EXPECT_EQ(table[0].rounds, 4);
 }
 
+// The interval by hand, for a: against b 6 wins, 3 ties and 1 loss in 10
+// rounds give points 3, 1 and 0 with mean 2.1 and sample variance
+// (6 x 0.9^2 + 3 x 1.1^2 + 1 x 2.1^2) / 9 = 12.9 / 9, so the mean's variance is
+// 12.9 / 90 = 0.14333; against c, ties only: 0. The score's standard error is
+// sqrt(0.14333) / 2 = 0.18930 points, and 1.96 of them are 37.10 on the
+// scale of 300: 155.00 - 37.10 and 155.00 + 37.10.
+// b (1 win, 3 ties, 6 losses; then 2, 6, 2; means 0.6 and 1.2):
+// (2.4^2 + 3 x 0.4^2 + 6 x 0.6^2) / 9 / 10 = 0.09333 and
+// (2 x 1.8^2 + 6 x 0.2^2 + 2 x 1.2^2) / 9 / 10 = 0.10667: 1.96 x sqrt(0.2) / 2
+// = 0.43826, so 90.00 -+ 43.83. c: 0 and 0.10667: 1.96 x 0.32660 / 2 =
+// 0.32006, so 110.00 -+ 32.01.
+TEST(HillStandings, ScoresCarryA95PercentIntervalFromTheirPairs) {
+  const Hill hill = hilltest::roundRobin({{"a.red", "A", "x"}, {"b.red", "B", "y"}, {"c.red", "C", "z"}},
+                                         {{10, 6, 1, 3}, {10, 0, 0, 10}, {10, 2, 2, 6}});
+  std::vector<std::pair<std::string, Interval>> intervals;
+  for (const Standing& s : standings(hill))
+    intervals.emplace_back(hill.entrants[static_cast<std::size_t>(s.entrant)].file, s.interval);
+  EXPECT_EQ(intervals, (std::vector<std::pair<std::string, Interval>>{
+                           {"a.red", {11790, 19210}}, {"c.red", {7799, 14201}}, {"b.red", {4617, 13383}}}));
+  EXPECT_EQ(intervalText({11790, 19210}), "117.90-192.10");
+  EXPECT_EQ(intervalText({0, 30000}), "0.00-300.00");
+}
+
+TEST(HillStandings, IntervalsAtTheEdgesAreBoundedAndNeverNaN) {
+  struct Case {
+    const char* what;
+    int32_t rounds;
+    Outcome outcome;
+    Interval first, second;
+  };
+  const std::vector<Case> cases = {
+      // One round tells nothing of its spread: the widest a round can be (half
+      // 3, half 0: a standard deviation of 1.5) stands for it, and the bounds
+      // stop at 0 and 300.
+      {"one round, a win", 1, {1, 1, 0, 0}, {601, 30000}, {0, 29399}},
+      {"one round, a tie", 1, {1, 0, 0, 1}, {0, 30000}, {0, 30000}},
+      // Every round alike: nothing varied, the interval is the score.
+      {"every round won", 10, {10, 10, 0, 0}, {30000, 30000}, {0, 0}},
+      {"every round tied", 10, {10, 0, 0, 10}, {10000, 10000}, {10000, 10000}},
+      {"no rounds", 0, {0, 0, 0, 0}, {0, 0}, {0, 0}},
+      // Sums of squares beyond 64 bits: 2e9 rounds, half won.
+      {"huge counts", 2000000000, {2000000000, 1000000000, 1000000000, 0}, {14999, 15001}, {14999, 15001}},
+  };
+  for (const Case& c : cases) {
+    const Hill hill = hilltest::roundRobin({{"a.red", "A", ""}, {"b.red", "B", ""}}, {c.outcome}, c.rounds);
+    for (const Standing& s : standings(hill)) {
+      const Interval& want = s.entrant == 0 ? c.first : c.second;
+      EXPECT_EQ(s.interval, want) << c.what << ": warrior " << s.entrant << " " << intervalText(s.interval);
+      EXPECT_LE(s.interval.low, s.score) << c.what;
+      EXPECT_GE(s.interval.high, s.score) << c.what;
+    }
+  }
+  // A warrior that played no pair of a partial run has nothing to be unsure of.
+  const Hill partial = hilltest::roundRobin({{"a.red", "A", ""}, {"b.red", "B", ""}, {"c.red", "C", ""}},
+                                            {{10, 5, 5, 0}});
+  EXPECT_EQ(standings(partial).back().interval, (Interval{0, 0}));
+}
+
 TEST(HillStandings, NoRoundsScoreNothing) {
   const Hill hill = hilltest::roundRobin({{"a.red", "A", ""}, {"b.red", "B", ""}}, {{0, 0, 0, 0}}, 0);
   for (const Standing& s : standings(hill)) EXPECT_EQ(s.score, 0);

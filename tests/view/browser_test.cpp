@@ -68,9 +68,9 @@ class ViewBrowser : public ViewTest {
 
 void ViewBrowser::checkPage(const PageCase& pc) {
   ASSERT_TRUE(setUp(pc.warriors, pc.seed));
-  korvo::view::Encoder encoder(simState, options);
-  korvo::view::playRecorded(simState, options, 1, encoder);
-  const korvo::view::PageInput input = korvo::view::pageInput(simState, options, 1, encoder);
+  korvo::view::Encoder encoder;
+  korvo::view::playRecorded(program, 1, encoder);
+  const korvo::view::PageInput input = korvo::view::pageInput(program, 1, encoder);
   ASSERT_EQ(input.info.cycles, pc.cycles);
   korvo::view::Replay replay;
   ASSERT_TRUE(replay.load(input.info, encoder.bytes()));
@@ -148,7 +148,7 @@ void ViewBrowser::checkPage(const PageCase& pc) {
     ASSERT_EQ(s.cycle, cycle);
     if (kind == 'T') {
       char text[korvo::sim::TEXT_BUFFER];
-      korvo::sim::instructionText(s.core[size_t(cell)], text, true, options);
+      korvo::sim::instructionText(engineCell(s.core[size_t(cell)]), text, true, options);
       EXPECT_EQ(line.substr(line.find(' ', line.find(' ', 2) + 1) + 1), text);
       ++texts;
       continue;

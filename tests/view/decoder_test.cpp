@@ -35,9 +35,9 @@ class PageDecoder : public ViewTest {
 
 void PageDecoder::compare(const Round& round) {
   ASSERT_TRUE(setUp(round.args, round.timeSeed));
-  korvo::view::Encoder encoder(simState, options);
-  korvo::view::playRecorded(simState, options, 1, encoder);
-  const korvo::view::PageInput input = korvo::view::pageInput(simState, options, 1, encoder);
+  korvo::view::Encoder encoder;
+  korvo::view::playRecorded(program, 1, encoder);
+  const korvo::view::PageInput input = korvo::view::pageInput(program, 1, encoder);
   korvo::view::Replay replay;
   ASSERT_TRUE(replay.load(input.info, encoder.bytes()));
 
@@ -65,7 +65,7 @@ void PageDecoder::compare(const Round& round) {
     int differences = 0;
     for (size_t i = 0; i < s.core.size(); ++i) {
       char text[korvo::sim::TEXT_BUFFER];
-      korvo::sim::instructionText(s.core[i], text, true, options);
+      korvo::sim::instructionText(engineCell(s.core[i]), text, true, options);
       ASSERT_TRUE(std::getline(lines, line));
       const std::string want = std::to_string(s.owner[i]) + " " + text;
       if (line != want && ++differences <= 5) ADD_FAILURE() << "cell " << i << ": page \"" << line << "\", C++ \"" << want << "\"";

@@ -62,8 +62,8 @@ TEST_F(RecordedRound, ScoresAsKorvoPlaysTheSameRounds) {
       korvo::sim::simulate(simState, options);
       const Scores quiet = scores();
       ASSERT_TRUE(setUp(b.args, b.timeSeed));
-      korvo::view::Encoder encoder(simState, options);
-      korvo::view::playRecorded(simState, options, round, encoder);
+      korvo::view::Encoder encoder;
+      korvo::view::playRecorded(program, round, encoder);
       EXPECT_EQ(scores(), quiet);
       EXPECT_EQ(simState.currentRound, round);
       // Alone in its run, the recorded round ran every instruction the stream holds.
@@ -81,10 +81,10 @@ TEST_F(RecordedRound, ReplayGivesTheEnginesCore) {
   for (const Battle& b : battles()) {
     SCOPED_TRACE(b.args.back());
     ASSERT_TRUE(setUp(b.args, b.timeSeed));
-    korvo::view::Encoder encoder(simState, options);
+    korvo::view::Encoder encoder;
     // Cycles past a round's end are never taken and so never compared.
     Tap tap(simState, options, encoder, {0, 1, 2, 3, 50, 999, 1000, 1001, 4321, 20000, 39999, 79999, 80000}, 30000);
-    korvo::view::playRecorded(simState, options, 1, tap);
+    korvo::view::playRecorded(program, 1, tap);
     EXPECT_EQ(tap.unloggedWrites, 0);
     const korvo::view::StreamInfo info = encoder.info();
     korvo::view::Replay replay;
@@ -116,8 +116,8 @@ TEST_F(RecordedRound, ReplayGivesTheEnginesCore) {
 TEST_F(RecordedRound, DamagedStreamIsRefused) {
   if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
   ASSERT_TRUE(setUp({hill + "bomber.red", hill + "backimp.red"}, 1));
-  korvo::view::Encoder encoder(simState, options);
-  korvo::view::playRecorded(simState, options, 1, encoder);
+  korvo::view::Encoder encoder;
+  korvo::view::playRecorded(program, 1, encoder);
   korvo::view::Replay replay;
   std::vector<uint8_t> bytes = encoder.bytes();
   ASSERT_TRUE(replay.load(encoder.info(), bytes));

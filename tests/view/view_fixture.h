@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "asm/assemble.h"
-#include "driver/options.h"
-#include "driver/run.h"
-#include "asm/assembler.h"
+#include "driver/program_run.h"
+#include "korvo/program.h"
+#include "lib/record_link.h"
 #include "sim/simulate.h"
 #include "view/events.h"
 #include "view/recorder.h"
@@ -28,10 +27,11 @@ inline const std::string outside = std::string(KORVO_SHARED_DIR) + "/warriors/ou
 inline bool haveHill() { return std::filesystem::is_directory(hill); }
 
 // A run set up from a command line as korvo-view sets it up; every test
-// builds its own.
+// builds its own. The battle and the settings behind it are at hand.
 class ViewTest : public ::testing::Test {
  protected:
-  std::unique_ptr<korvo::driver::Run> run = std::make_unique<korvo::driver::Run>();
+  korvo::ProgramRun program;
+  korvo::ProgramRun::Run* run = &program.run();
   korvo::sim::SimState& simState = run->simState;
   korvo::base::Settings& options = run->options;
 
@@ -44,34 +44,38 @@ class ViewTest : public ::testing::Test {
     argv.push_back(nullptr);
     simState = korvo::sim::SimState{};
     run->registers = korvo::assembler::Registers{};
-    korvo::driver::OptionParser parser(options, simState.warriors.data(), run->registers);
-    if (parser.parseOptions(int(argv.size()) - 1, argv.data()) != 0) return false;
-    korvo::assembler::Assembler assembler(options, run->registers, simState.warriors.data(), &simState.moveable);
+    run->assembler.reset();
+    if (program.readCommandLine(int(argv.size()) - 1, argv.data()) != 0) return false;
     for (int i = 0; i < options.WARRIORS; ++i)
-      if (assembler.assembleFile(simState.warriors[i].sourceName.c_str(), i) != 0) return false;
+      if (program.assemble(i) != 0) return false;
     simState.seedGiven = timeSeed >= 0;
     simState.givenSeed = int32_t(timeSeed);
     return true;
   }
 };
 
+// The engine's cell as a recorded round tells it, and back.
+inline korvo::sim::Instruction engineCell(const korvo::Cell& c) {
+  return {c.code, c.flags, c.aMode, c.bMode, c.aValue, c.bValue};
+}
+
 // What the engine's core held after given cycles, and whose writes put it
 // there; every turn is passed on to the encoder.
 struct CoreSnapshot {
-  std::vector<korvo::sim::Instruction> core;
+  std::vector<korvo::Cell> core;
   std::vector<int8_t> owner;
   std::vector<int32_t> executed;  // during the cycle that ended there
 };
 
-class Tap : public korvo::sim::RoundObserver {
+class Tap : public korvo::RoundObserver {
  public:
   Tap(const korvo::sim::SimState& battle, const korvo::base::Settings& options, korvo::view::Encoder& encoder,
       std::vector<int64_t> cycles, int64_t diffedTurns)
       : battle_(battle), options_(options), encoder_(encoder), wanted_(std::move(cycles)),
         diffedTurns_(diffedTurns) {}
 
-  void roundBegins() override {
-    encoder_.roundBegins();
+  void roundBegins(const korvo::RecordedRound& round) override {
+    encoder_.roundBegins(round);
     const auto& s = battle_;
     shadow_ = s.core;
     owner_.assign(s.core.size(), -1);
@@ -82,8 +86,8 @@ class Tap : public korvo::sim::RoundObserver {
     take(0);
   }
 
-  void turnTaken(const korvo::sim::TurnRecord& turn) override {
-    encoder_.turnTaken(turn);
+  void turnTaken(const korvo::Turn& turn, const korvo::RecordedRound& round) override {
+    encoder_.turnTaken(turn, round);
     const auto& core = battle_.core;
     executed_.push_back(turn.pc);
     for (int k = 0; k < turn.writes; ++k) owner_[size_t(turn.written[k])] = int8_t(turn.warrior);
@@ -110,7 +114,11 @@ class Tap : public korvo::sim::RoundObserver {
  private:
   void take(int64_t cycle) {
     for (int64_t c : wanted_)
-      if (c == cycle) snapshots[cycle] = {battle_.core, owner_, executed_};
+      if (c == cycle) {
+        std::vector<korvo::Cell> core;
+        for (const korvo::sim::Instruction& cell : battle_.core) core.push_back(korvo::lib::publicCell(cell));
+        snapshots[cycle] = {core, owner_, executed_};
+      }
   }
 
   const korvo::sim::SimState& battle_;

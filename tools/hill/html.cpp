@@ -45,7 +45,7 @@ constexpr char STYLE[] =
     "tr.hi td{background:#ffe9a8}"
     "svg text{font-size:11px;fill:#222}"
     "rect.cell{stroke:#fff;stroke-width:1}rect.cell.dim{opacity:.35}"
-    "rect.unplayed{fill:#ccc}rect.bar{fill:#4575b4}"
+    "rect.unplayed{fill:#ccc}rect.bar{fill:#4575b4}path.ci{stroke:#222;stroke-width:1.5;fill:none}"
     ".note{color:#555;font-size:.9em}";
 
 // Highlights a cell's two warriors; marks the page once it has run, so a
@@ -66,13 +66,15 @@ constexpr char SCRIPT[] =
 
 // The ranking table.
 void rankingTable(const Hill& hill, const std::vector<Standing>& table, std::string& out) {
-  out += "<table id=\"ranking\">\n<thead><tr><th>rank</th><th>score</th><th>wins %</th><th>losses %</th>"
+  out += "<table id=\"ranking\">\n<thead><tr><th>rank</th><th>score</th><th>95% interval</th><th>wins %</th>"
+         "<th>losses %</th>"
          "<th>ties %</th><th>name</th><th>author</th><th>file</th></tr></thead>\n<tbody>\n";
   auto percent = [](int64_t part, int64_t whole) { return fixedPoint(hundredths(part * 100, whole), 2); };
   for (const Standing& st : table) {
     const Entrant& e = hill.entrants[static_cast<std::size_t>(st.entrant)];
     out += "<tr data-warrior=\"" + number(st.entrant) + "\"><td class=\"n\">" + number(st.rank) +
            "</td><td class=\"n\">" + fixedPoint(st.score, 2) + "</td><td class=\"n\">" +
+           intervalText(st.interval) + "</td><td class=\"n\">" +
            percent(st.wins, st.rounds) + "</td><td class=\"n\">" + percent(st.losses, st.rounds) +
            "</td><td class=\"n\">" + percent(st.ties, st.rounds) + "</td><td>" + escaped(e.name) + "</td><td>" +
            escaped(e.author) + "</td><td>" + escaped(e.file) + "</td></tr>\n";
@@ -95,11 +97,17 @@ void scoreBars(const Hill& hill, const std::vector<Standing>& table, std::string
     const std::string name = hill.entrants[static_cast<std::size_t>(st.entrant)].name;
     out += "<text x=\"" + number(label - 6) + "\" y=\"" + number(y + 12) + "\" text-anchor=\"end\">" +
            escaped(number(st.rank) + ". " + shortened(name, 28)) + "</text>";
+    // The interval as a whisker across the bar's end; the score's figure
+    // stands clear of it.
+    const int64_t low = label + st.interval.low * barWidth / 30000, high = label + st.interval.high * barWidth / 30000;
     out += "<rect class=\"bar\" x=\"" + number(label) + "\" y=\"" + number(y) + "\" width=\"" + number(w) +
-           "\" height=\"" + number(barHeight) + "\"><title>" + escaped(name) + ": " + fixedPoint(st.score, 2) +
-           "</title></rect>";
-    out += "<text x=\"" + number(label + w + 4) + "\" y=\"" + number(y + 12) + "\">" + fixedPoint(st.score, 2) +
-           "</text>\n";
+           "\" height=\"" + number(barHeight) + "\"><title>" + escaped(name) + ": " + fixedPoint(st.score, 2) + " (" +
+           intervalText(st.interval) + ")</title></rect>";
+    out += "<path class=\"ci\" d=\"M" + number(low) + " " + number(y + barHeight / 2) + "H" + number(high) + "M" +
+           number(low) + " " + number(y + 3) + "V" + number(y + barHeight - 3) + "M" + number(high) + " " +
+           number(y + 3) + "V" + number(y + barHeight - 3) + "\"/>";
+    out += "<text x=\"" + number(std::max<int64_t>(label + w, high) + 4) + "\" y=\"" + number(y + 12) + "\">" +
+           fixedPoint(st.score, 2) + "</text>\n";
   }
   out += "</svg>\n";
 }

@@ -59,8 +59,9 @@ std::string rankingTable(const Hill& hill) {
          text::fileHeading + "\n";
   for (const Standing& s : table) {
     const Entrant& e = shownOf(s.entrant);
-    out += format(text::tableRow, s.rank, fixedPoint(s.score, 2).c_str(), percent(s.wins, s.rounds).c_str(),
-                  percent(s.losses, s.rounds).c_str(), percent(s.ties, s.rounds).c_str());
+    out += format(text::tableRow, s.rank, fixedPoint(s.score, 2).c_str(), intervalText(s.interval).c_str(),
+                  percent(s.wins, s.rounds).c_str(), percent(s.losses, s.rounds).c_str(),
+                  percent(s.ties, s.rounds).c_str());
     out += padded(e.name, nameWidth) + "  " + padded(e.author, authorWidth) + "  " + e.file + "\n";
   }
   return out;
@@ -72,7 +73,8 @@ std::string rankingCsv(const Hill& hill) {
     const Entrant& e = entrantOf(hill, s.entrant);
     out += std::to_string(s.rank) + "," + fixedPoint(s.score, 2) + "," + std::to_string(s.wins) + "," +
            std::to_string(s.losses) + "," + std::to_string(s.ties) + "," + std::to_string(s.rounds) + "," +
-           csvField(e.name) + "," + csvField(e.author) + "," + csvField(e.file) + "\n";
+           csvField(e.name) + "," + csvField(e.author) + "," + csvField(e.file) + "," +
+           fixedPoint(s.interval.low, 2) + "," + fixedPoint(s.interval.high, 2) + "\n";
   }
   return out;
 }
@@ -138,6 +140,7 @@ std::string hillJson(const Hill& hill) {
   for (const Standing& s : standings(hill)) {
     out += std::string(first ? "\n" : ",\n") + "    {\"rank\": " + std::to_string(s.rank) +
            ", \"warrior\": " + std::to_string(s.entrant) + ", \"score\": " + fixedPoint(s.score, 2) +
+           ", \"score_low\": " + fixedPoint(s.interval.low, 2) + ", \"score_high\": " + fixedPoint(s.interval.high, 2) +
            ", \"wins\": " + std::to_string(s.wins) + ", \"losses\": " + std::to_string(s.losses) +
            ", \"ties\": " + std::to_string(s.ties) + ", \"rounds\": " + std::to_string(s.rounds) + "}";
     first = false;

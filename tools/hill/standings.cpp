@@ -2,8 +2,10 @@
 #include "hill/standings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "hill/text.h"
+#include "messages/messages.h"
 
 namespace korvo::hill {
 
@@ -18,6 +20,37 @@ bool higher(const Standing& x, const Standing& y) {
 }
 
 }  // namespace
+
+void Spread::add(int64_t rounds, int64_t wins, int64_t ties) {
+  if (rounds <= 0) return;
+  if (rounds == 1) {
+    // One round tells nothing of its spread: take the largest a round's
+    // points can have (half 3, half 0), so a one-round score is never sure.
+    variance_ += 9.0 / 4.0;
+    return;
+  }
+  // The sample variance of the round points over n, exact in integers up to
+  // the last division: n(sum of squares) - (sum)^2 is never negative.
+  const __int128 sum = 3 * __int128{wins} + ties, squares = 9 * __int128{wins} + ties;
+  const __int128 spread = rounds * squares - sum * sum;
+  const double n = static_cast<double>(rounds);
+  variance_ += static_cast<double>(spread) / (n * n * (n - 1));
+}
+
+Interval Spread::around(int64_t points, int64_t roundsPerPair, int64_t opponents) const {
+  if (opponents <= 0 || roundsPerPair <= 0) return {};
+  // In hundredths of a score: points per round x 100 x 100.
+  const double centre = static_cast<double>(points) * 10000.0 / (static_cast<double>(roundsPerPair) * opponents);
+  const double half = 1.959964 * std::sqrt(variance_) / static_cast<double>(opponents) * 10000.0;
+  const auto bounded = [](double v) {
+    return std::clamp<int64_t>(static_cast<int64_t>(std::floor(v + 0.5)), 0, 30000);
+  };
+  return {bounded(centre - half), bounded(centre + half)};
+}
+
+std::string intervalText(const Interval& i) {
+  return format(msg::hill::interval, fixedPoint(i.low, 2).c_str(), fixedPoint(i.high, 2).c_str());
+}
 
 int64_t pairScore(const Outcome& o, bool first) {
   const int64_t points = 3 * int64_t{first ? o.aWins : o.bWins} + o.ties;
@@ -36,6 +69,7 @@ std::vector<Standing> standings(const Hill& hill) {
     s.wins += wins;
     s.losses += losses;
     s.ties += ties;
+    s.spread.add(rounds, wins, ties);
   };
   for (std::size_t p = 0; p < hill.pairs.size(); ++p) {
     if (!hill.outcomes[p]) continue;
@@ -44,7 +78,10 @@ std::vector<Standing> standings(const Hill& hill) {
     add(hill.pairs[p].b, o.rounds, o.bWins, o.aWins, o.ties);
   }
   const int64_t rounds = hill.settings.ROUNDS;
-  for (Standing& s : table) s.score = hundredths(s.points * 100, rounds * s.opponents);
+  for (Standing& s : table) {
+    s.score = hundredths(s.points * 100, rounds * s.opponents);
+    s.interval = s.spread.around(s.points, rounds, s.opponents);
+  }
   std::sort(table.begin(), table.end(), [&](const Standing& x, const Standing& y) {
     if (higher(x, y)) return true;
     if (higher(y, x)) return false;

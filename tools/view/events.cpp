@@ -3,11 +3,7 @@
 
 #include <algorithm>
 
-#include "sim/simulate.h"
-
 namespace korvo::view {
-
-using sim::Instruction;
 
 void Encoder::putUnsigned(uint64_t v) {
   while (v >= 0x80) {
@@ -23,34 +19,32 @@ int32_t Encoder::offset(int32_t value) const {
   return value > info_.coreSize / 2 ? value - info_.coreSize : value;
 }
 
-void Encoder::putCell(const Instruction& cell) {
+void Encoder::putCell(const Cell& cell) {
   uint8_t modes = uint8_t((cell.aMode & 7) | (cell.bMode & 7) << 3);
   if (cell.flags == 1) modes |= CELL_FLAG_MARK;
   if (cell.flags > 1) modes |= CELL_FLAG_BYTE;
-  bytes_.push_back(cell.opcode);
+  bytes_.push_back(cell.code);
   bytes_.push_back(modes);
   if (cell.flags > 1) bytes_.push_back(cell.flags);
   putSigned(offset(cell.aValue));
   putSigned(offset(cell.bValue));
 }
 
-void Encoder::roundBegins() {
-  const auto& ws = battle_->warriors;
+void Encoder::roundBegins(const RecordedRound& round) {
   info_ = StreamInfo{};
-  info_.coreSize = options_->CORESIZE;
-  info_.warriors = options_->WARRIORS;
-  info_.first = int32_t(battle_->currentWarrior - ws.data());
-  info_.fill = battle_->fillInstruction;
+  info_.coreSize = round.coreSize();
+  info_.warriors = round.warriors();
+  info_.first = round.first();
+  info_.fill = round.fill();
   bytes_.clear();
   nextPc_.assign(size_t(info_.warriors), 0);
   deaths_.assign(size_t(info_.warriors), -1);
   for (int i = 0; i < info_.warriors; ++i) {
-    const sim::Warrior& w = ws[i];
-    const int32_t start = battle_->queueBuffer[w.queueHead];
-    putUnsigned(uint32_t(w.position));
+    const int32_t position = round.position(i), start = round.start(i), length = round.codeLength(i);
+    putUnsigned(uint32_t(position));
     putUnsigned(uint32_t(start));
-    putUnsigned(uint32_t(w.codeLength));
-    for (int32_t j = 0; j < w.codeLength; ++j) putCell(battle_->core[size_t(w.position + j)]);
+    putUnsigned(uint32_t(length));
+    for (int32_t j = 0; j < length; ++j) putCell(round.cell(position + j));
     nextPc_[i] = start;
   }
   alive_ = pending_ = info_.warriors;
@@ -58,11 +52,11 @@ void Encoder::roundBegins() {
   turns_ = cycles_ = 0;
 }
 
-void Encoder::turnTaken(const sim::TurnRecord& turn) {
+void Encoder::turnTaken(const Turn& turn, const RecordedRound& round) {
   const int32_t cs = info_.coreSize;
   const int writes = std::min(turn.writes, MAX_WRITES);
   int32_t& last = nextPc_[size_t(turn.warrior)];
-  const bool lost = turn.outcome == sim::OUTCOME_DIE;
+  const bool lost = turn.lost;
   uint8_t head = uint8_t(writes);
   if (turn.processAdded) head |= HEAD_ADDED;
   if (lost) head |= HEAD_LOST;
@@ -72,7 +66,7 @@ void Encoder::turnTaken(const sim::TurnRecord& turn) {
   for (int k = 0; k < writes; ++k) {
     const int32_t cell = turn.written[k];
     putSigned(offset((cell - turn.pc + cs) % cs));
-    putCell(battle_->core[size_t(cell)]);
+    putCell(round.cell(cell));
   }
   last = turn.pc + 1 == cs ? 0 : turn.pc + 1;
   ++turns_;
@@ -119,10 +113,10 @@ int32_t Replay::reduce(int64_t v) const {
   return int32_t((v % cs + cs) % cs);
 }
 
-bool Replay::readCell(std::size_t& at, Instruction& cell) const {
+bool Replay::readCell(std::size_t& at, Cell& cell) const {
   const std::vector<uint8_t>& b = *bytes_;
   if (at + 2 > b.size()) return false;
-  cell.opcode = b[at++];
+  cell.code = b[at++];
   const uint8_t modes = b[at++];
   cell.aMode = modes & 7;
   cell.bMode = modes >> 3 & 7;
@@ -141,7 +135,7 @@ bool Replay::readCell(std::size_t& at, Instruction& cell) const {
 bool Replay::load(const StreamInfo& info, const std::vector<uint8_t>& bytes) {
   info_ = info;
   bytes_ = &bytes;
-  if (info.coreSize < 1 || info.warriors < 1 || info.warriors > sim::WARRIOR_LIMIT) return false;
+  if (info.coreSize < 1 || info.warriors < 1 || info.warriors > WARRIOR_LIMIT) return false;
   ReplayState s;
   const size_t cs = size_t(info.coreSize);
   s.core.assign(cs, info.fill);
@@ -201,7 +195,7 @@ bool Replay::advanceCycle(ReplayState& s, std::vector<int32_t>* executed) const 
     const int32_t cycle = int32_t(s.cycle + 1);
     for (int k = 0; k < (head & HEAD_WRITES); ++k) {
       int64_t delta;
-      Instruction cell;
+      Cell cell;
       if (!readSigned(s.offset, delta) || !readCell(s.offset, cell)) return false;
       const size_t at = size_t(reduce(pc + delta));
       s.core[at] = cell;

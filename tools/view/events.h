@@ -33,10 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/core.h"
-#include "base/settings.h"
-#include "sim/record.h"
-#include "sim/simulate.h"
+#include "korvo/record.h"
 
 namespace korvo::view {
 
@@ -46,7 +43,7 @@ inline constexpr uint8_t HEAD_ADDED = 0x08;
 inline constexpr uint8_t HEAD_LOST = 0x10;
 inline constexpr uint8_t HEAD_JUMPED = 0x20;
 inline constexpr int MAX_WRITES = HEAD_WRITES;
-static_assert(sim::TURN_WRITES >= MAX_WRITES);
+static_assert(TURN_WRITES >= MAX_WRITES);
 
 // Mode byte of an encoded cell: A mode, B mode, and the flags byte (bit 6 when
 // it is 1, bit 7 and a byte of its own for any other nonzero value).
@@ -56,7 +53,7 @@ inline constexpr uint8_t CELL_FLAG_BYTE = 0x80;
 struct WarriorLoad {
   int32_t position = 0;
   int32_t start = 0;
-  std::vector<sim::Instruction> code;
+  std::vector<Cell> code;
 };
 
 // What a replay needs besides the stream.
@@ -64,18 +61,16 @@ struct StreamInfo {
   int32_t coreSize = 0;
   int32_t warriors = 0;
   int32_t first = 0;  // whose turn is first
-  sim::Instruction fill{};
+  Cell fill{};
   int64_t turns = 0;
   int64_t cycles = 0;  // the last one may be incomplete
 };
 
-// Records the round simulate plays on the battle given; reads it and the
-// settings at roundBegins.
-class Encoder : public sim::RoundObserver {
+// Records the round it observes.
+class Encoder : public RoundObserver {
  public:
-  Encoder(const sim::SimState& battle, const base::Settings& options) : battle_(&battle), options_(&options) {}
-  void roundBegins() override;
-  void turnTaken(const sim::TurnRecord& turn) override;
+  void roundBegins(const RecordedRound& round) override;
+  void turnTaken(const Turn& turn, const RecordedRound& round) override;
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   StreamInfo info() const;
@@ -84,13 +79,11 @@ class Encoder : public sim::RoundObserver {
   const std::vector<int64_t>& deaths() const { return deaths_; }
 
  private:
-  void putCell(const sim::Instruction& cell);
+  void putCell(const Cell& cell);
   void putUnsigned(uint64_t v);
   void putSigned(int64_t v);
   int32_t offset(int32_t value) const;  // as a listing shows it
 
-  const sim::SimState* battle_;
-  const base::Settings* options_;
   std::vector<uint8_t> bytes_;
   StreamInfo info_;
   std::vector<int32_t> nextPc_;
@@ -102,7 +95,7 @@ class Encoder : public sim::RoundObserver {
 
 // The replayed state after some whole number of cycles.
 struct ReplayState {
-  std::vector<sim::Instruction> core;
+  std::vector<Cell> core;
   std::vector<int8_t> owner;        // -1: never written
   std::vector<int32_t> writtenIn;   // cycle of the last write (0: the load)
   std::vector<int32_t> processes;   // per warrior
@@ -129,7 +122,7 @@ class Replay {
   bool advanceCycle(ReplayState& s, std::vector<int32_t>* executed) const;
   bool readUnsigned(std::size_t& at, uint64_t& v) const;
   bool readSigned(std::size_t& at, int64_t& v) const;
-  bool readCell(std::size_t& at, sim::Instruction& cell) const;
+  bool readCell(std::size_t& at, Cell& cell) const;
   int32_t reduce(int64_t v) const;
 
   StreamInfo info_;

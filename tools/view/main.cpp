@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "asm/assemble.h"
 #include "common/output_file.h"
-#include "driver/console.h"
-#include "driver/options.h"
-#include "report/results.h"
-#include "driver/run.h"
+#include "korvo/program.h"
 #include "messages/messages.h"
-#include "sim/simulate.h"
 #include "view/page.h"
 #include "view/recorder.h"
 
@@ -28,12 +23,12 @@ using namespace korvo;
 
 int refuse(const char* text) {
   std::fputs(text, stderr);
-  return driver::EXIT_OPTIONS;
+  return STATUS_SETTINGS;
 }
 
 int cannotWrite(const std::string& path, int error) {
   std::fprintf(stderr, msg::view::cannotWrite, path.c_str(), std::strerror(error));
-  return driver::EXIT_OPTIONS;
+  return STATUS_SETTINGS;
 }
 
 // Our own words: taken out before korvo's parser sees the rest.
@@ -94,12 +89,12 @@ int splitArguments(int argc, char** argv, ViewArguments& args) {
 }
 
 int run(int argc, char** argv) {
-  switch (driver::soleArgument(argc, argv)) {
-    case driver::SOLE_HELP:
+  switch (soleArgument(argc, argv)) {
+    case SOLE_HELP:
       std::fputs(msg::view::help, stdout);
       return 0;
-    case driver::SOLE_VERSION:
-      driver::printVersion("korvo-view");
+    case SOLE_VERSION:
+      printVersion("korvo-view");
       return 0;
     default:
       break;
@@ -108,21 +103,16 @@ int run(int argc, char** argv) {
   if (const int status = splitArguments(argc, argv, args); status != 0) return status;
   args.korvoArgs.push_back(nullptr);
   // The run this program sets up and plays, as korvo's own.
-  auto run = std::make_unique<driver::Run>();
-  driver::OptionParser parser(run->options, run->simState.warriors.data(), run->registers);
+  ProgramRun run;
   // As korvo: a -Q read before the error still chooses the status.
-  if (const int status = parser.parseOptions(int(args.korvoArgs.size()) - 1, args.korvoArgs.data());
+  if (const int status = run.readCommandLine(int(args.korvoArgs.size()) - 1, args.korvoArgs.data());
       status != 0) {
     std::fflush(nullptr);
-    return run->options.queryValue >= 0
-               ? report::Report(run->options, run->registers, run->simState.warriors.data()).queryStatus()
-               : status;
+    return run.queryStatus(status);
   }
-  const driver::Options& o = run->options;
-  sim::SimState& simState = run->simState;
-  int& runStatus = run->runStatus;
-  if (o.sortOutput != 0) return refuse(msg::view::sortRefused);
-  if (o.enterDebugger != 0) return refuse(msg::view::debuggerRefused);
+  const Settings o = run.settings();
+  if (run.option('o') != 0) return refuse(msg::view::sortRefused);
+  if (run.option('e') != 0) return refuse(msg::view::debuggerRefused);
   if (!args.haveOutput) return refuse(msg::view::noOutput);
   if (args.round > o.ROUNDS) {
     char text[200];
@@ -132,22 +122,11 @@ int run(int argc, char** argv) {
   // Refused before the round is played, not after.
   if (const int error = tools::checkOutput(args.output); error != 0) return cannotWrite(args.output, error);
 
-  assembler::Assembler assembler(o, run->registers, simState.warriors.data(), &simState.moveable);
-  for (int i = 0; i < o.WARRIORS && runStatus == 0; ++i)
-    runStatus = assembler.assembleFile(simState.warriors[i].sourceName.c_str(), i);
-  if (runStatus == 0 && o.WARRIORS == 1 && simState.warriors[0].codeLength > o.CORESIZE) {
-    std::fputs(msg::driver::coreTooSmall, stderr);
-    runStatus = driver::EXIT_OPTIONS;
-  }
-  if (runStatus != 0) driver::finish(*run, runStatus);
-
-  simState.seedGiven = args.haveSeed;
-  simState.givenSeed = int32_t(args.seed);
-  view::Encoder encoder(simState, o);
-  view::PageInput input;
-  runStatus = view::playRecorded(simState, o, args.round, encoder);
-  if (runStatus != 0) driver::finish(*run, runStatus);
-  input = view::pageInput(simState, o, args.round, encoder);
+  if (const int status = run.assembleAll(); status != 0) run.finish(status);
+  if (args.haveSeed) run.giveSeed(int32_t(args.seed));
+  view::Encoder encoder;
+  if (const int status = view::playRecorded(run, args.round, encoder); status != 0) run.finish(status);
+  const view::PageInput input = view::pageInput(run, args.round, encoder);
   const std::string text = view::buildPage(input);
   // The old page stays until the new one is whole; a Ctrl-C meanwhile waits
   // for the rename, so no temporary is left behind either.
@@ -174,10 +153,10 @@ int main(int argc, char** argv) {
     status = run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fputs(korvo::msg::sim::outOfMemory, stderr);
-    status = korvo::driver::EXIT_NO_MEMORY;
+    status = korvo::STATUS_NO_MEMORY;
   } catch (const std::length_error&) {
     std::fputs(korvo::msg::sim::outOfMemory, stderr);
-    status = korvo::driver::EXIT_NO_MEMORY;
+    status = korvo::STATUS_NO_MEMORY;
   }
   // As korvo: a page whose outcome and path never reached the reader is no success.
   if (korvo::tools::outputLost(korvo::msg::view::lead) && status == 0) status = korvo::tools::LOST_OUTPUT_STATUS;

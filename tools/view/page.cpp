@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "korvo/korvo.h"
 #include "messages/messages.h"
-#include "sim/core.h"
 #include "view/page_assets.h"
 
 namespace korvo::view {
@@ -52,13 +52,15 @@ void appendKey(std::string& out, const char* key) {
   out += "\":";
 }
 
-void appendNames(std::string& out, const char* const* names, std::size_t count) {
+// The words of codes 0 .. count - 1, then an empty one, which the page shows
+// for a code beyond them.
+void appendNames(std::string& out, const char* (*word)(int), int count) {
   out += '[';
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i != 0) out += ',';
-    out += '"' + jsonText(names[i]) + '"';
+  for (int i = 0; i < count; ++i) {
+    const char* w = word(i);
+    out += '"' + jsonText(w != nullptr ? w : "") + "\",";
   }
-  out += ']';
+  out += "\"\"]";
 }
 
 // Replaces the marker at or after `from` and returns where the text put in
@@ -88,21 +90,23 @@ std::string headerJson(const PageInput& in) {
   number("maxCycles", in.maxCycles);
   number("maxProcesses", in.maxProcesses);
   number("icws88", in.icws88 ? 1 : 0);
-  const sim::Instruction& f = in.info.fill;
+  const Cell& f = in.info.fill;
   appendKey(j, "fill");
   j += '[';
-  for (int64_t v : {int64_t(f.opcode), int64_t(f.flags), int64_t(f.aMode), int64_t(f.bMode),
+  for (int64_t v : {int64_t(f.code), int64_t(f.flags), int64_t(f.aMode), int64_t(f.bMode),
                     int64_t(f.aValue), int64_t(f.bValue)}) {
     if (j.back() != '[') j += ',';
     appendNumber(j, v);
   }
   j += ']';
   appendKey(j, "opcodes");
-  appendNames(j, sim::opcodeNames, std::size(sim::opcodeNames));
+  appendNames(j, opcodeWord, OPCODE_WORDS);
   appendKey(j, "modifiers");
-  appendNames(j, sim::modifierNames, std::size(sim::modifierNames));
+  appendNames(j, modifierName, MOD_DEFAULT);
   appendKey(j, "modeChars");
-  j += '"' + jsonText(sim::extModeChars) + '"';
+  std::string modes;
+  for (int m = MODE_IMMEDIATE; m <= MODE_A_POSTINCREMENT; ++m) modes += modeName(m);
+  j += '"' + jsonText(modes) + '"';
   appendKey(j, "fillColour");
   appendColour(j, FILL_COLOUR);
   appendKey(j, "executingColour");

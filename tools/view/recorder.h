@@ -4,27 +4,22 @@
 #include <cstdint>
 #include <string>
 
-#include "base/settings.h"
-#include "sim/record.h"
-#include "sim/simulate.h"
+#include "korvo/program.h"
 #include "view/events.h"
 #include "view/page.h"
 
 namespace korvo::view {
 
-// With the options parsed and every warrior assembled: plays the rounds
+// With the options read and every warrior assembled: plays the rounds
 // before `round` as korvo does and records that one through the observer
-// (which may pass each turn on to an Encoder and look at the core besides),
-// on the battle given. Returns simulate's status.
-int playRecorded(sim::SimState& simState, const base::Settings& options, int64_t round,
-                 sim::RoundObserver& observer);
+// (which may pass each turn on to an Encoder and look at the core besides).
+// Returns the run's status.
+int playRecorded(ProgramRun& run, int64_t round, RoundObserver& observer);
 
 // After playRecorded: who survived the recorded round, and when.
-std::string outcomeLine(const sim::SimState& simState, const base::Settings& options, int64_t round,
-                        const Encoder& encoder);
+std::string outcomeLine(const ProgramRun& run, int64_t round, const Encoder& encoder);
 
 // After playRecorded: everything the page shows. It refers to the encoder's bytes.
-PageInput pageInput(const sim::SimState& simState, const base::Settings& options, int64_t round,
-                    const Encoder& encoder);
+PageInput pageInput(const ProgramRun& run, int64_t round, const Encoder& encoder);
 
 }  // namespace korvo::view

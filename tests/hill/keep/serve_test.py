@@ -346,15 +346,11 @@ def store_failure(work):
     db.close()
     r = subprocess.run([HILL, "submit", store, "--hill", "f", warrior], capture_output=True, timeout=120)
     check(r.returncode == 0, "without the trigger the same submission is taken: %r" % r.stderr)
-    # A store replaced by another file while the server runs: every page is a
+    # A store overwritten in place while the server runs: every page is a
     # 500, and the operator reads why.
     with Server(store) as s:
-        with open(store + ".new", "wb") as f:
+        with open(store, "r+b") as f:
             f.write(b"this is not a store\n" * 256)
-        os.replace(store + ".new", store)
-        for suffix in ("-wal", "-shm"):
-            if os.path.exists(store + suffix):
-                os.remove(store + suffix)
         for path, is_json in (("/", False), ("/api/hill/f", True)):
             status, _, body = s.ask("GET", path)
             check(status == 500 and (json.loads(body) == {"error": generic} if is_json else generic in body.decode()),
@@ -362,6 +358,72 @@ def store_failure(work):
             check(store.encode() not in body, "the store's name stays with the operator: %r" % body[:200])
     logged = [line for line in s.errors.splitlines() if line.startswith("korvo-hill: ") and store in line]
     check(len(logged) >= 2, "the operator reads why the pages failed: %r" % s.errors)
+
+
+def store_limit(work):
+    """The limit on the store's size counts its write-ahead log, where the
+    latest commits wait until they are folded into the main file."""
+    store = os.path.join(work, "limited.db")
+    run("create", store, "w", "--size", "0", "-r", "1", "-s", "800", "-c", "2000", "-l", "20", "-d", "20")
+    with Server(store, "--store-limit", "1") as s:
+        check(s.ask("POST", "/api/hill/w", source("Small", "s", 1))[0] == 202, "a small store takes submissions")
+        db = sqlite3.connect(store)
+        try:
+            db.execute("PRAGMA wal_autocheckpoint=0")
+            db.execute("CREATE TABLE ballast(b BLOB)")
+            for _ in range(6):
+                db.execute("INSERT INTO ballast VALUES(randomblob(256 * 1024))")
+            db.commit()
+            main, log = os.path.getsize(store), os.path.getsize(store + "-wal")
+            if check(main < 1 << 20 < main + log, "the ballast waits in the log: %d + %d bytes" % (main, log)):
+                status, _, body = s.ask("POST", "/api/hill/w", source("Late", "l", 2))
+                check(status == 507 and "full" in json.loads(body)["error"],
+                      "a store over its limit with its log answers 507: %d %r" % (status, body[:100]))
+        finally:
+            db.close()
+
+
+def store_lost(work):
+    """The store deleted, or another put in its place, while the server runs:
+    the server says so and stops with status 2, and makes no new store nor
+    plays into the other one."""
+    small = ["-r", "1", "-s", "800", "-c", "2000", "-l", "20", "-d", "20"]
+    for how in ("deleted", "replaced"):
+        store = os.path.join(work, "lost-%s.db" % how)
+        run("create", store, "l", "--size", "0", *small)
+        s = Server(store)
+        check(s.ask("POST", "/api/hill/l", source("Before", "b", 1))[0] == 202, how + ": the store takes a submission")
+        s.wait_for(lambda: s.json("/api/hill/l")[1]["members"], how + ": the submission is played")
+        # The log and its index go too: beside another main file they would
+        # be read as its own.
+        for suffix in ("-wal", "-shm") if how == "replaced" else ("", "-wal", "-shm"):
+            if os.path.exists(store + suffix):
+                os.remove(store + suffix)
+        if how == "replaced":
+            other = os.path.join(work, "other.db")
+            run("create", other, "l", "--size", "0", *small)
+            os.replace(other, store)
+        # Answered 500, or not at all once the server has stopped.
+        try:
+            status = s.ask("POST", "/api/hill/l", source("After", "a", 2))[0]
+        except OSError:
+            status = None
+        check(status in (500, None), how + ": a submission to a lost store is refused: %s" % status)
+        try:
+            errors = s.proc.communicate(timeout=60)[1].decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            s.proc.kill()
+            errors = s.proc.communicate()[1].decode(errors="replace")
+        said = "korvo-hill: the store \"%s\" was deleted or replaced while serving: stopping" % store
+        check(s.proc.returncode == 2 and said in errors, how + ": the server stops and says why: %s %r" % (
+            s.proc.returncode, errors[-300:]))
+        if how == "deleted":
+            check(not os.path.exists(store), "no new store is made in place of a deleted one")
+        else:
+            db = sqlite3.connect(store)
+            names = [r[0] for r in db.execute("SELECT name FROM warriors")]
+            db.close()
+            check(names == [], "nothing is played into the store put in its place: %s" % names)
 
 
 def refused_options(store):
@@ -429,6 +491,8 @@ def main():
             hostile(server)
         limits(store)
         store_failure(work)
+        store_limit(work)
+        store_lost(work)
     if failures:
         print("%d failed" % len(failures))
         return 1

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
+#include <thread>
+#include <atomic>
+#include <cmath>
 
 #include "hill/hill_fixture.h"
+#include "hill/standings.h"
+#include "hill/text.h"
 #include "korvo/korvo.h"
 
 namespace {
@@ -57,76 +63,135 @@ std::string warrior(const std::string& name, const std::string& body, const std:
   return ";redcode" + (key.empty() ? std::string() : "-" + key) + "\n;name " + name + "\n;author tester\n" + body;
 }
 
-// The hill's rules written out plainly: each accepted warrior in turn joins,
-// the members are ranked by points over their pairs with each other (later
-// submission lower on equal points), the last goes when there are more than
-// `size`, and everyone who stays but the newcomer ages by one.
+// The hill's rules written out plainly, from the stored counters only: each
+// accepted warrior in turn joins; every member's score is 100·(3·wins +
+// ties)/rounds over its pairs with the other members; the table is ranked by
+// score (the later submission lower on equal scores, which share a rank); the
+// last goes when there are more than `size`; everyone who stays but the
+// newcomer ages by one, also when the newcomer is the one that goes.
 struct ModelMember {
   int64_t seq;
   std::string name, hash;
   int age = 0;
-  int64_t points = 0;
+  int64_t points = 0, rounds = 0;
+  int rank = 0;
 };
+
+struct Counters {
+  int64_t rounds, firstWins, secondWins, ties;
+};
+
+// The hill's settings as the store keeps them, for the library.
+korvo::Settings storedSettings(const std::string& db, const std::string& key) {
+  korvo::Settings s;
+  const auto rows = query(db, "SELECT settings FROM hills WHERE key = '" + key + "'");
+  if (rows.size() != 1) {
+    ADD_FAILURE() << "no hill " << key;
+    return s;
+  }
+  const Json j = Json::parse(rows[0][0]);
+  s.ROUNDS = j["rounds"];
+  s.CORESIZE = j["coresize"];
+  s.MAXCYCLES = j["cycles"];
+  s.MAXPROCESSES = j["processes"];
+  s.MAXLENGTH = j["length"];
+  s.MINDISTANCE = j["distance"];
+  s.PSPACESIZE = j["pspace"];
+  s.icws88 = j["icws88"];
+  s.extendedDialect = j["extended"];
+  s.fixedSeries = j["fixed_series"];
+  s.fixedPosition = j["fixed_position"];
+  return s;
+}
 
 TEST(KeptHill, FortyHill88WarriorsMatchAPlainModelAndTheLibrary) {
   if (!hilltest::haveSharedWarriors()) GTEST_SKIP() << "the shared warriors are not beside the source tree";
   Scratch scratch;
   const std::string db = scratch.path("hills.db");
-  ASSERT_EQ(hill({"create", db, "h88", "--size", "20", "--seed", "4242"}, scratch).status, 0);
+  ASSERT_EQ(hill({"create", db, "h88", "--size", "20", "-r", "100", "--seed", "4242"}, scratch).status, 0);
   const std::vector<std::string> files = hilltest::hill88(40);
+  ASSERT_EQ(files.size(), 40u);
   for (const std::string& f : files) {
     const hilltest::Result r = hill({"submit", db, "--hill", "h88", "-j", "4", f}, scratch);
     // A name or code already on the hill is refused; the model sees only the accepted.
-    ASSERT_TRUE(r.status == 0 || r.err.find("refused") != std::string::npos || r.err.find("taken") != std::string::npos)
+    ASSERT_TRUE(r.status == 0 || r.err.find("same code") != std::string::npos || r.err.find("taken") != std::string::npos)
         << f << ": " << r.err;
   }
-  // Counters of every pair, keyed by both code hashes.
-  std::map<std::pair<std::string, std::string>, std::array<int64_t, 4>> pairs;
+  const korvo::Settings settings = storedSettings(db, "h88");
+  ASSERT_EQ(settings.ROUNDS, 100);
+  // Counters of every pair, keyed by both code hashes in the order played.
+  std::map<std::pair<std::string, std::string>, Counters> pairs;
   for (const auto& row : query(db, "SELECT first, second, rounds, first_wins, second_wins, ties FROM pairs"))
     pairs[{row[0], row[1]}] = {std::stoll(row[2]), std::stoll(row[3]), std::stoll(row[4]), std::stoll(row[5])};
-  auto points = [&](const std::string& a, const std::string& b) -> int64_t {
-    if (auto it = pairs.find({a, b}); it != pairs.end()) return 3 * it->second[1] + it->second[3];
-    if (auto it = pairs.find({b, a}); it != pairs.end()) return 3 * it->second[2] + it->second[3];
+  // A's points and rounds against B, whichever way round they played.
+  auto against = [&](const std::string& a, const std::string& b) -> std::pair<int64_t, int64_t> {
+    if (auto it = pairs.find({a, b}); it != pairs.end()) return {3 * it->second.firstWins + it->second.ties, it->second.rounds};
+    if (auto it = pairs.find({b, a}); it != pairs.end()) return {3 * it->second.secondWins + it->second.ties, it->second.rounds};
     ADD_FAILURE() << "no pair stored for " << a << " " << b;
-    return 0;
+    return {0, 1};
   };
+  // Exact comparison of points/rounds: x above y.
+  auto above = [](const ModelMember& x, const ModelMember& y) {
+    const int64_t left = x.points * y.rounds, right = y.points * x.rounds;
+    return left != right ? left > right : x.seq < y.seq;
+  };
+  auto sameScore = [](const ModelMember& x, const ModelMember& y) { return x.points * y.rounds == y.points * x.rounds; };
   std::vector<ModelMember> members;
-  std::set<std::string> pushed;
-  const auto accepted = query(db, "SELECT seq, name, hash FROM warriors ORDER BY seq");
-  ASSERT_GT(accepted.size(), 30u);
   auto rank = [&] {
     for (ModelMember& m : members) {
-      m.points = 0;
+      m.points = m.rounds = 0;
       for (const ModelMember& o : members)
-        if (&o != &m) m.points += points(m.hash, o.hash);
+        if (o.seq != m.seq) {
+          const auto [p, r] = against(m.hash, o.hash);
+          m.points += p;
+          m.rounds += r;
+        }
     }
-    std::stable_sort(members.begin(), members.end(), [](const ModelMember& x, const ModelMember& y) {
-      return x.points != y.points ? x.points > y.points : x.seq < y.seq;
-    });
+    std::sort(members.begin(), members.end(), above);
+    for (std::size_t i = 0; i < members.size(); ++i)
+      members[i].rank = i > 0 && sameScore(members[i - 1], members[i]) ? members[i - 1].rank : static_cast<int>(i) + 1;
   };
-  for (const auto& row : accepted) {
-    members.push_back({std::stoll(row[0]), row[1], row[2]});
+
+  // Challenge by challenge: the challenger's rank in the re-ranked table (0
+  // when it is the one pushed off) and who was pushed off, as the store has them.
+  const auto accepted = query(db, "SELECT seq, name, hash FROM warriors ORDER BY seq");
+  ASSERT_GT(accepted.size(), 30u);
+  const auto challenges = query(db,
+                                "SELECT w.seq, coalesce(c.rank, 0), coalesce(p.seq, 0) FROM challenges c"
+                                " JOIN warriors w ON w.id = c.warrior LEFT JOIN warriors p ON p.id = c.pushed_off"
+                                " ORDER BY c.id");
+  ASSERT_EQ(challenges.size(), accepted.size());
+  std::set<std::string> pushed;
+  for (std::size_t step = 0; step < accepted.size(); ++step) {
+    const auto& row = accepted[step];
+    const int64_t newcomer = std::stoll(row[0]);
+    members.push_back({newcomer, row[1], row[2]});
     rank();
-    const std::string newcomer = row[1];
+    int64_t off = 0;
     if (members.size() > 20) {
+      off = members.back().seq;
       pushed.insert(members.back().name);
       members.pop_back();
     }
+    int challengerRank = 0;
+    for (const ModelMember& m : members)
+      if (m.seq == newcomer) challengerRank = m.rank;
     for (ModelMember& m : members)
-      if (m.name != newcomer) ++m.age;
+      if (m.seq != newcomer) ++m.age;
+    EXPECT_EQ(challenges[step], (std::vector<std::string>{row[0], std::to_string(challengerRank), std::to_string(off)}))
+        << "challenge of " << row[1] << " (submission, rank, pushed off)";
   }
   rank();  // the status ranks the members that stayed among themselves
   const Json kept = status(db, "h88", scratch);
   ASSERT_EQ(kept["members"].size(), members.size());
+  ASSERT_EQ(members.size(), 20u);
   for (std::size_t i = 0; i < members.size(); ++i) {
     const Json& k = kept["members"][i];
     EXPECT_EQ(k["name"], members[i].name) << "rank " << i + 1;
+    EXPECT_EQ(k["rank"], members[i].rank) << members[i].name;
     EXPECT_EQ(k["age"], members[i].age) << members[i].name;
-    const bool sharesRank = i > 0 && members[i - 1].points == members[i].points;
-    if (!sharesRank) {
-      EXPECT_EQ(k["rank"], i + 1) << members[i].name;
-    }
-    EXPECT_EQ(k["score"].get<double>() * 100, std::round(members[i].points * 100.0 / 19)) << members[i].name;
+    EXPECT_EQ(std::llround(k["score"].get<double>() * 100), std::llround(members[i].points * 10000.0 / members[i].rounds))
+        << members[i].name;
   }
   std::set<std::string> off;
   for (const auto& row : query(db, "SELECT name FROM warriors WHERE state = 'off'")) off.insert(row[0]);
@@ -134,24 +199,35 @@ TEST(KeptHill, FortyHill88WarriorsMatchAPlainModelAndTheLibrary) {
   // No pair is played twice: the challenges played exactly the stored pairs.
   EXPECT_EQ(query(db, "SELECT sum(played) FROM challenges")[0][0], std::to_string(pairs.size()));
 
-  // The stored counters are what the library gives those two warriors with
-  // the stored seed (a sample of the pairs keeps this short).
-  korvo::Settings settings;
-  settings.ROUNDS = 100;
-  ASSERT_FALSE(korvo::checkSettings(settings));
+  // Every stored counter is what the library gives those two warriors, in
+  // the order they were played, under the hill's settings with the stored seed.
   std::map<std::string, std::string> sources;
   for (const auto& row : query(db, "SELECT hash, source FROM warriors")) sources[row[0]] = row[1];
-  const auto sample = query(db, "SELECT first, second, seed, first_wins, second_wins, ties FROM pairs ORDER BY random() LIMIT 24");
-  for (const auto& row : sample) {
-    const korvo::Assembly a = korvo::assembleString(sources[row[0]], settings);
-    const korvo::Assembly b = korvo::assembleString(sources[row[1]], settings);
-    ASSERT_TRUE(a.warrior && b.warrior);
-    korvo::PlayOptions how;
-    how.seed = std::stoi(row[2]);
-    const korvo::MatchResult r = korvo::playMatch({*a.warrior, *b.warrior}, settings, how);
-    EXPECT_EQ(std::to_string(r.wins(0)) + " " + std::to_string(r.wins(1)) + " " + std::to_string(r.ties(0)),
-              row[3] + " " + row[4] + " " + row[5]);
-  }
+  const auto stored = query(db, "SELECT first, second, seed, rounds, first_wins, second_wins, ties FROM pairs");
+  ASSERT_EQ(stored.size(), pairs.size());
+  std::vector<std::string> replayed(stored.size());
+  std::atomic<std::size_t> next{0};
+  auto replay = [&] {
+    korvo::Settings mine = settings;
+    if (korvo::checkSettings(mine)) return;
+    for (std::size_t i = next++; i < stored.size(); i = next++) {
+      const auto& row = stored[i];
+      const korvo::Assembly a = korvo::assembleString(sources[row[0]], mine);
+      const korvo::Assembly b = korvo::assembleString(sources[row[1]], mine);
+      if (!a.warrior || !b.warrior) continue;
+      korvo::PlayOptions how;
+      how.seed = static_cast<int32_t>(std::stoll(row[2]));
+      const korvo::MatchResult r = korvo::playMatch({*a.warrior, *b.warrior}, mine, how);
+      replayed[i] = std::to_string(r.roundsPlayed) + " " + std::to_string(r.wins(0)) + " " +
+                    std::to_string(r.wins(1)) + " " + std::to_string(r.ties(0));
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(replay);
+  for (std::thread& t : threads) t.join();
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    EXPECT_EQ(replayed[i], stored[i][3] + " " + stored[i][4] + " " + stored[i][5] + " " + stored[i][6])
+        << "pair " << stored[i][0].substr(0, 12) << " " << stored[i][1].substr(0, 12) << " seed " << stored[i][2];
 }
 
 // Ten rounds a pair: these cases test the rules of submission, not the figures.
@@ -236,6 +312,40 @@ TEST(KeptHill, InfiniteHillKeepsEveryoneAndAHillNamedByItsLine) {
   EXPECT_NE(none.err.find("--hill"), std::string::npos);
 }
 
+// Several warriors in one command: each line tells the rank its warrior had
+// when its own challenge was committed, not the rank after the whole queue.
+TEST(KeptHill, SubmittingSeveralTellsEachRankAsItsChallengeEnds) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "inf", "--size", "0", "-r", "4", "--seed", "8"}, scratch).status, 0);
+  ASSERT_EQ(hill({"create", db, "one", "--size", "1", "-r", "4", "--seed", "8"}, scratch).status, 0);
+  std::vector<std::string> args = {"submit", db};
+  for (int i = 1; i <= 3; ++i)
+    args.push_back(scratch.write("w" + std::to_string(i) + ".red",
+                                 warrior("W" + std::to_string(i), "mov 0, " + std::to_string(i) + "\n", "inf")));
+  // On a hill of one, a dwarf bombs an imp off; the imp that follows it
+  // cannot stay.
+  args.push_back(scratch.write(
+      "dwarf.red", warrior("Dwarf", "start add #4, bomb\n mov bomb, @bomb\n jmp start\nbomb dat #0, #0\nend start\n", "one")));
+  args.push_back(scratch.write("imp.red", warrior("Imp", "mov 0, 1\n", "one")));
+  const hilltest::Result r = hill(args, scratch);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1)
+    if (r.out.find("token: ", at) > end) lines.push_back(r.out.substr(at, end - at));
+  const Json last = status(db, "inf", scratch);
+  std::string w3Rank;
+  for (const Json& m : last["members"])
+    if (m["name"] == "W3") w3Rank = std::to_string(m["rank"].get<int>());
+  EXPECT_EQ(lines, (std::vector<std::string>{"inf: \"W1\" is rank 1 of 1", lines.size() > 1 ? lines[1] : "",
+                                             "inf: \"W3\" is rank " + w3Rank + " of 3", "one: \"Dwarf\" is rank 1 of 1",
+                                             "one: \"Imp\" did not stay (pushed off at once)"}))
+      << r.out;
+  EXPECT_TRUE(lines.size() > 1 && lines[1].rfind("inf: \"W2\" is rank ", 0) == 0 &&
+              lines[1].size() > 5 && lines[1].substr(lines[1].size() - 5) == " of 2")
+      << r.out;
+}
+
 TEST(KeptHill, APrivateHillShowsNoSourceAPublicOneDoes) {
   Scratch scratch;
   const std::string db = scratch.path("hills.db");
@@ -314,6 +424,67 @@ TEST(KeptHill, KilledAtRandomMomentsEveryChallengeIsDoneOnce) {
   for (Json* j : {&a, &b})
     for (Json& m : (*j)["members"]) m.erase("submitted");
   EXPECT_EQ(a, b);
+}
+
+// Each member's interval comes from its stored pairs as the round robin's
+// does (whose figures are worked out by hand in its own tests), seen from that
+// member's side, and every form of the status and both kinds of page show it.
+TEST(KeptHill, StatusAndPagesShowEachScoresInterval) {
+  Scratch scratch;
+  const std::string db = scratch.path("hills.db");
+  ASSERT_EQ(hill({"create", db, "ci", "--size", "0", "-r", "20", "--seed", "11"}, scratch).status, 0);
+  std::vector<std::string> args = {"submit", db, "--hill", "ci"};
+  for (const char* w : {"copier", "dwarf", "imp", "lookout"})
+    args.push_back(std::string(KORVO_SOURCE_DIR) + "/examples/" + w + ".red");
+  const hilltest::Result submitted = hill(args, scratch);
+  ASSERT_EQ(submitted.status, 0) << submitted.err;
+  std::map<std::string, korvo::hill::Spread> spreads;
+  std::map<std::string, int64_t> points, opponents;
+  for (const auto& row : query(db, "SELECT a.name, b.name, p.rounds, p.first_wins, p.second_wins, p.ties FROM pairs p "
+                                   "JOIN warriors a ON a.hash = p.first JOIN warriors b ON b.hash = p.second")) {
+    const int64_t rounds = std::stoll(row[2]), aWins = std::stoll(row[3]), bWins = std::stoll(row[4]),
+                  ties = std::stoll(row[5]);
+    spreads[row[0]].add(rounds, aWins, ties);
+    spreads[row[1]].add(rounds, bWins, ties);
+    points[row[0]] += 3 * aWins + ties;
+    points[row[1]] += 3 * bWins + ties;
+    ++opponents[row[0]];
+    ++opponents[row[1]];
+  }
+  const Json kept = status(db, "ci", scratch);
+  const std::string table = hill({"status", db, "ci"}, scratch).out;
+  const std::string csv = hill({"status", db, "ci", "--csv"}, scratch).out;
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "rank,score,wins,losses,ties,rounds,name,author,age,score_low,score_high");
+  const std::string pages = scratch.path("pages");
+  ASSERT_EQ(hill({"pages", db, "ci", pages}, scratch).status, 0);
+  const std::string index = hilltest::readFile(pages + "/index.html");
+  ASSERT_EQ(kept["members"].size(), 4u);
+  bool someWidth = false;
+  for (const Json& m : kept["members"]) {
+    const std::string name = m["name"].get<std::string>();
+    ASSERT_EQ(opponents[name], 3) << name;
+    const korvo::hill::Interval want = spreads[name].around(points[name], 20, 3);
+    someWidth = someWidth || want.high > want.low;
+    EXPECT_EQ(std::lround(m["score_low"].get<double>() * 100), want.low) << name;
+    EXPECT_EQ(std::lround(m["score_high"].get<double>() * 100), want.high) << name;
+    const std::string shown = korvo::hill::intervalText(want);
+    // The text row ends with the age and then the interval.
+    const std::size_t row = table.find(name);
+    ASSERT_NE(row, std::string::npos) << name;
+    const std::string line = table.substr(row, table.find('\n', row) - row);
+    const std::string tail = " " + std::to_string(m["age"].get<int>()) + "  " + std::string(13 - shown.size(), ' ') + shown;
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), tail.size())), tail) << table;
+    const std::string low = korvo::hill::fixedPoint(want.low, 2), high = korvo::hill::fixedPoint(want.high, 2);
+    EXPECT_NE(csv.find("," + std::to_string(m["age"].get<int>()) + "," + low + "," + high + "\n"), std::string::npos)
+        << name << " in\n" << csv;
+    EXPECT_NE(index.find(">" + shown + "<"), std::string::npos) << name;
+    EXPECT_NE(hilltest::readFile(pages + "/warrior-" + std::to_string(m["id"].get<int>()) + ".html")
+                  .find("95% interval " + shown),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_TRUE(someWidth) << "every pair ended alike: the fixture shows nothing";
+  EXPECT_NE(table.find("   score  age   95% interval\n"), std::string::npos) << table;
 }
 
 TEST(KeptHill, AStoreOfANewerLayoutIsRefused) {

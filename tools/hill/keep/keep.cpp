@@ -131,7 +131,8 @@ std::string statusTable(const HillInfo& h, const std::vector<Ranked>& shownAsGiv
     out += format(text::statusRow, r.rank, percent(r.wins, r.rounds).c_str(), percent(r.losses, r.rounds).c_str(),
                   percent(r.ties, r.rounds).c_str());
     out += padded(r.warrior.name, nameWidth) + "  " + padded(r.warrior.author, authorWidth);
-    out += format(text::statusScore, fixedPoint(r.score, 2).c_str(), r.warrior.age);
+    out += format(text::statusScore, fixedPoint(r.score, 2).c_str(), r.warrior.age,
+                  intervalText(r.interval).c_str());
   }
   return out;
 }
@@ -146,7 +147,8 @@ std::string statusCsv(const std::vector<Ranked>& table) {
   for (const Ranked& r : table)
     out += std::to_string(r.rank) + "," + fixedPoint(r.score, 2) + "," + std::to_string(r.wins) + "," +
            std::to_string(r.losses) + "," + std::to_string(r.ties) + "," + std::to_string(r.rounds) + "," +
-           csvField(r.warrior.name) + "," + csvField(r.warrior.author) + "," + std::to_string(r.warrior.age) + "\n";
+           csvField(r.warrior.name) + "," + csvField(r.warrior.author) + "," + std::to_string(r.warrior.age) + "," +
+           fixedPoint(r.interval.low, 2) + "," + fixedPoint(r.interval.high, 2) + "\n";
   return out;
 }
 
@@ -273,20 +275,26 @@ int submit(const Args& a) {
     queued.push_back({key, s.name, s.warrior});
   }
   if (a.flags.count("--queue-only") != 0) return status;
+  // Each line as its challenge is committed: the rank then, not after the
+  // rest of the queue has moved the table.
+  const auto placed = [&](int64_t warrior) {
+    for (const Queued& q : queued) {
+      if (q.warrior != warrior) continue;
+      const std::optional<HillInfo> h = store->hill(q.hill);
+      const std::vector<Ranked> table = h ? store->ranking(*h) : std::vector<Ranked>{};
+      bool found = false;
+      for (const Ranked& r : table)
+        if (r.warrior.id == q.warrior) {
+          std::printf(text::placed, printable(q.hill).c_str(), printable(q.name).c_str(), static_cast<long long>(r.rank),
+                      static_cast<long long>(table.size()));
+          found = true;
+        }
+      if (!found) std::printf(text::pushedOff, printable(q.hill).c_str(), printable(q.name).c_str());
+      std::fflush(stdout);
+    }
+  };
   std::string error;
-  if (!store->playQueue(a.threads, error)) return refuse(2, error);
-  for (const Queued& q : queued) {
-    const std::optional<HillInfo> h = store->hill(q.hill);
-    const std::vector<Ranked> table = store->ranking(*h);
-    bool found = false;
-    for (const Ranked& r : table)
-      if (r.warrior.id == q.warrior) {
-        std::printf(text::placed, q.hill.c_str(), q.name.c_str(), static_cast<long long>(r.rank),
-                    static_cast<long long>(table.size()));
-        found = true;
-      }
-    if (!found) std::printf(text::pushedOff, q.hill.c_str(), q.name.c_str());
-  }
+  if (!store->playQueue(a.threads, error, nullptr, placed)) return refuse(2, error);
   return status;
 }
 

@@ -30,7 +30,8 @@ std::string historyPage(const HillInfo& h, const std::vector<Event>& events) {
 
 std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table) {
   std::string out = pageHead(format(text::warriorTitle, me.warrior.name.c_str(), h.key.c_str()));
-  out += "<p>by " + escaped(me.warrior.author) + ", rank " + std::to_string(me.rank) + ", age " +
+  out += "<p>by " + escaped(me.warrior.author) + ", rank " + std::to_string(me.rank) + ", score " +
+         fixedPoint(me.score, 2) + " (95% interval " + intervalText(me.interval) + "), age " +
          std::to_string(me.warrior.age) + ", submitted " + escaped(me.warrior.submitted) +
          ". <a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>against</th><th>wins</th><th>losses</th>"
          "<th>ties</th><th>seed</th></tr></thead><tbody>\n";
@@ -54,7 +55,9 @@ nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& 
   nlohmann::ordered_json members = nlohmann::ordered_json::array();
   for (const Ranked& r : table) {
     nlohmann::ordered_json m = {{"rank", r.rank},     {"name", r.warrior.name},   {"author", r.warrior.author},
-                        {"score", static_cast<double>(r.score) / 100},    {"wins", r.wins},
+                        {"score", static_cast<double>(r.score) / 100},
+                        {"score_low", static_cast<double>(r.interval.low) / 100},
+                        {"score_high", static_cast<double>(r.interval.high) / 100},    {"wins", r.wins},
                         {"losses", r.losses}, {"ties", r.ties},           {"rounds", r.rounds},
                         {"age", r.warrior.age}, {"submitted", r.warrior.submitted}, {"id", r.warrior.seq}};
     if (h.open) m["source"] = r.warrior.source;
@@ -161,6 +164,8 @@ std::optional<nlohmann::ordered_json> submissionJson(Store& store, int64_t warri
         if (r.warrior.id == w->id) {
           out["rank"] = r.rank;
           out["score"] = static_cast<double>(r.score) / 100;
+          out["score_low"] = static_cast<double>(r.interval.low) / 100;
+          out["score_high"] = static_cast<double>(r.interval.high) / 100;
           out["age"] = r.warrior.age;
         }
   }

@@ -280,7 +280,11 @@ class Server {
   int run() {
     std::string error;
     // A store that is not there is a mistyped name, not a new store to serve.
-    if (!Store::open(o_.store, false, error) || !Store::open(o_.store, true, error)) return refuse(error);
+    if (!Store::open(o_.store, false, error) || !Store::open(o_.store, true, error, false)) return refuse(error);
+    struct stat st {};
+    if (::stat(o_.store.c_str(), &st) != 0) return refuse(format(text::cannotOpen, o_.store.c_str(), std::strerror(errno)));
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
     BoundedServer http;
     http.requestTime = std::chrono::seconds(o_.requestSeconds);
     http.new_task_queue = [] { return new Workers(WORKERS, WAITING); };
@@ -413,12 +417,14 @@ class Server {
     std::printf(text::listening, shown.c_str(), port);
     std::fflush(stdout);
     running = &http;
+    http_.store(&http);
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);
     http.listen_after_bind();
     running = nullptr;
     stopPlayer(player);
-    return 0;
+    http_.store(nullptr);
+    return lost_.load() ? 2 : 0;
   }
 
  private:
@@ -473,10 +479,13 @@ class Server {
     if (source.size() > SOURCE_LIMIT) return fail(res, 413, text::bodyTooLarge, json);
     if (token.size() > 128) return fail(res, 400, text::badToken, json);
     if (!submissions_.allow(client(req))) return fail(res, 429, text::tooManySubmissions, json);
-    struct stat st {};
-    if (::stat(o_.store.c_str(), &st) == 0 && st.st_size > o_.storeLimit) return fail(res, 507, text::storeFull, json);
+    if (storeBytes() > o_.storeLimit) return fail(res, 507, text::storeFull, json);
     std::string error;
-    std::unique_ptr<Store> store = Store::open(o_.store, true, error);
+    if (!sameStore()) {
+      logError(format(text::storeGone, o_.store.c_str()));
+      return fail(res, 500, text::serverFailed, json);
+    }
+    std::unique_ptr<Store> store = Store::open(o_.store, true, error, false);
     if (!store) {
       logError(error);
       return fail(res, 500, text::serverFailed, json);
@@ -518,12 +527,49 @@ class Server {
     changed_.notify_all();
   }
 
+  // The store's bytes on disk: the main file and its write-ahead log, which
+  // holds the latest commits until they are folded into the main file.
+  int64_t storeBytes() const {
+    int64_t bytes = 0;
+    for (const std::string& path : {o_.store, o_.store + "-wal"}) {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) == 0) bytes += st.st_size;
+    }
+    return bytes;
+  }
+
+  // Whether the store's name still names the file the server opened. One
+  // deleted or moved away would be written on unseen (an open handle keeps
+  // an unlinked file), one put in its place is not the hills being served.
+  bool sameStore() const {
+    struct stat st {};
+    return ::stat(o_.store.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_;
+  }
+
+  // The store is gone from under the server: it says so and stops, rather
+  // than play into a deleted file or make a new empty one.
+  void lose() {
+    logError(format(text::storeGone, o_.store.c_str()));
+    lost_.store(true);
+    // The listener may not be running yet: ask until the server is done.
+    while (!stop_.load()) {
+      if (httplib::Server* h = http_.load()) h->stop();
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stop_.load(); });
+    }
+  }
+
   void playLoop() {
     std::string error;
     std::unique_ptr<Store> store;
     while (!stop_.load()) {
-      if (!store) store = Store::open(o_.store, true, error);
-      if (!store || !store->playQueue(o_.threads, error, &stop_)) logError(error);
+      if (!sameStore()) return lose();
+      if (!store) store = Store::open(o_.store, true, error, false);
+      // Between challenges too: a long queue is not played on into a lost file.
+      const auto check = [this](int64_t) {
+        if (!sameStore()) halt_.store(true);
+      };
+      if (!store || !store->playQueue(o_.threads, error, &halt_, check)) logError(error);
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait_for(lock, std::chrono::seconds(2), [this] { return pending_ || stop_.load(); });
       pending_ = false;
@@ -532,6 +578,7 @@ class Server {
 
   void stopPlayer(std::thread& player) {
     stop_.store(true);
+    halt_.store(true);
     wake();
     player.join();
   }
@@ -541,7 +588,10 @@ class Server {
   std::mutex mutex_, submitting_;
   std::condition_variable changed_;
   bool pending_ = false;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{false}, halt_{false}, lost_{false};
+  std::atomic<httplib::Server*> http_{nullptr};
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "hill/keep/digest.h"
 #include "hill/runner.h"
 #include "hill/text.h"
-#include "lib/warrior_data.h"
 #include "messages/messages.h"
 
 namespace korvo::hill::keep {
@@ -218,7 +217,11 @@ bool higher(const Ranked& x, const Ranked& y) {
 std::vector<Ranked> rank(sqlite3* db, const HillInfo& hill, const std::vector<WarriorRow>& members,
                          const std::map<std::pair<std::string, std::string>, StoredPair>& extra = {}) {
   std::vector<Ranked> table;
-  for (const WarriorRow& w : members) table.push_back({w});
+  for (const WarriorRow& w : members) {
+    Ranked r;
+    r.warrior = w;
+    table.push_back(std::move(r));
+  }
   for (std::size_t i = 0; i < table.size(); ++i)
     for (std::size_t j = i + 1; j < table.size(); ++j) {
       const std::string& a = table[i].warrior.hash;
@@ -236,11 +239,15 @@ std::vector<Ranked> rank(sqlite3* db, const HillInfo& hill, const std::vector<Wa
         r.wins += wins;
         r.losses += losses;
         r.ties += o2.ties;
+        r.spread.add(o2.rounds, wins, o2.ties);
       };
       add(table[i], o, o.aWins, o.bWins);
       add(table[j], o, o.bWins, o.aWins);
     }
-  for (Ranked& r : table) r.score = hundredths(r.points * 100, int64_t{hill.settings.ROUNDS} * r.opponents);
+  for (Ranked& r : table) {
+    r.score = hundredths(r.points * 100, int64_t{hill.settings.ROUNDS} * r.opponents);
+    r.interval = r.spread.around(r.points, hill.settings.ROUNDS, r.opponents);
+  }
   std::sort(table.begin(), table.end(), higher);
   for (std::size_t i = 0; i < table.size(); ++i) {
     const bool same = i > 0 && table[i - 1].points * std::max<int64_t>(table[i].opponents, 1) ==
@@ -261,15 +268,15 @@ void event(sqlite3* db, int64_t hill, const std::string& time, const char* kind,
 std::string codeHash(const Warrior& warrior) {
   // The cells as loaded, the start and the P-space group: what a battle sees,
   // so labels, comments and the name make no difference.
-  const Warrior::Data& d = warrior.data();
   std::string bytes;
   auto put = [&bytes](int64_t v) {
     for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<char>(static_cast<uint64_t>(v) >> (8 * k)));
   };
-  put(d.offset);
-  put(d.pin ? int64_t{*d.pin} : INT64_MIN);
-  for (const sim::Instruction& i : d.instructions) {
-    put(i.opcode);
+  const std::optional<int32_t> pin = warrior.pin();
+  put(warrior.start());
+  put(pin ? int64_t{*pin} : INT64_MIN);
+  for (const Instruction& i : warrior.instructions()) {
+    put(i.opcode * 8 + i.modifier);
     put(i.aMode);
     put(i.bMode);
     put(i.aValue);
@@ -278,9 +285,9 @@ std::string codeHash(const Warrior& warrior) {
   return sha256Hex(bytes);
 }
 
-std::unique_ptr<Store> Store::open(const std::string& path, bool writing, std::string& error) {
+std::unique_ptr<Store> Store::open(const std::string& path, bool writing, std::string& error, bool create) {
   sqlite3* db = nullptr;
-  const int flags = writing ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  const int flags = writing ? SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) : SQLITE_OPEN_READONLY;
   if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
     error = format(text::cannotOpen, path.c_str(), db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     sqlite3_close(db);
@@ -484,15 +491,21 @@ std::optional<HillInfo> Store::hillOf(const WarriorRow& w) {
   return readHill(q);
 }
 
-bool Store::playQueue(int threads, std::string& error, const std::atomic<bool>* stop) {
+bool Store::playQueue(int threads, std::string& error, const std::atomic<bool>* stop,
+                      const std::function<void(int64_t)>& committed) {
   bool played = true;
-  while (played && !(stop != nullptr && stop->load()))
-    if (!playOne(threads, played, error, stop)) return false;
+  while (played && !(stop != nullptr && stop->load())) {
+    int64_t warrior = 0;
+    if (!playOne(threads, played, warrior, error, stop)) return false;
+    if (warrior != 0 && committed) committed(warrior);
+  }
   return true;
 }
 
-bool Store::playOne(int threads, bool& played, std::string& error, const std::atomic<bool>* stopping) {
+bool Store::playOne(int threads, bool& played, int64_t& committed, std::string& error,
+                    const std::atomic<bool>* stopping) {
   played = false;
+  committed = 0;
   int64_t challenge = 0, hillId = 0, warriorId = 0;
   {
     Statement q(db_, "SELECT id, hill, warrior FROM challenges WHERE state = 'queued' ORDER BY id LIMIT 1");
@@ -659,6 +672,7 @@ bool Store::playOne(int threads, bool& played, std::string& error, const std::at
     return false;
   }
   played = true;
+  committed = challenger->id;
   return true;
 }
 

@@ -8,12 +8,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hill/model.h"
+#include "hill/standings.h"
 #include "korvo/korvo.h"
 
 namespace korvo::hill::keep {
@@ -49,6 +51,8 @@ struct Ranked {
   int rank = 0;
   int64_t points = 0, opponents = 0, rounds = 0, wins = 0, losses = 0, ties = 0;
   int64_t score = 0;  // hundredths
+  Spread spread;
+  Interval interval;  // of the score
 };
 
 struct Event {
@@ -76,8 +80,9 @@ struct Submitted {
 
 class Store {
  public:
-  // writing: create the file when absent, and resume the queue's challenges.
-  static std::unique_ptr<Store> open(const std::string& path, bool writing, std::string& error);
+  // writing: for changes, the file made when absent unless `create` is false
+  // (a server never makes one: a store gone while serving is an operator's mistake).
+  static std::unique_ptr<Store> open(const std::string& path, bool writing, std::string& error, bool create = true);
   ~Store();
 
   bool createHill(HillInfo& info, std::string& error);
@@ -99,11 +104,13 @@ class Store {
   // Plays the queued challenges in order on `threads` threads (0: every core),
   // until the queue is empty or `stop` is set (a challenge stopped midway is
   // left queued, as a kill would leave it).
-  bool playQueue(int threads, std::string& error, const std::atomic<bool>* stop = nullptr);
+  // `committed` is told each challenger's warrior id as its challenge is committed.
+  bool playQueue(int threads, std::string& error, const std::atomic<bool>* stop = nullptr,
+                 const std::function<void(int64_t)>& committed = {});
 
  private:
   explicit Store(sqlite3* db) : db_(db) {}
-  bool playOne(int threads, bool& played, std::string& error, const std::atomic<bool>* stop);
+  bool playOne(int threads, bool& played, int64_t& committed, std::string& error, const std::atomic<bool>* stop);
   sqlite3* db_;
 };
 

@@ -1,0 +1,58 @@
+# Fails when a file under tools/ includes a header of korvo's own floors
+# (every folder of src/ but the message table), or when a public header
+# includes anything of ours beyond the public face: the tools are programs
+# on the public face, which may change only as include/korvo says.
+#   cmake -DSOURCE=<checkout> -P public_face.cmake
+cmake_minimum_required(VERSION 3.25)
+file(GLOB floors LIST_DIRECTORIES true RELATIVE ${SOURCE}/src ${SOURCE}/src/*)
+set(internal "")
+foreach(floor IN LISTS floors)
+  if(IS_DIRECTORY ${SOURCE}/src/${floor} AND NOT floor STREQUAL "messages")
+    list(APPEND internal ${floor})
+  endif()
+endforeach()
+if(NOT internal)
+  message(FATAL_ERROR "no folders under ${SOURCE}/src")
+endif()
+
+# Each #include line of the files as "file:line: header".
+function(includes_of files out)
+  set(found "")
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+        list(APPEND found "${file}|${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+set(failed "")
+file(GLOB_RECURSE tools ${SOURCE}/tools/*.h ${SOURCE}/tools/*.cpp ${SOURCE}/tools/*.hpp)
+includes_of("${tools}" tool_includes)
+foreach(entry IN LISTS tool_includes)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 file)
+  list(GET parts 1 header)
+  string(REGEX MATCH "^[^/]+" first "${header}")
+  if(header MATCHES "/" AND first IN_LIST internal)
+    string(APPEND failed "${file} includes ${header}\n")
+  endif()
+endforeach()
+
+file(GLOB public ${SOURCE}/include/korvo/*.h)
+includes_of("${public}" public_includes)
+foreach(entry IN LISTS public_includes)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 file)
+  list(GET parts 1 header)
+  if(header MATCHES "/" AND NOT header MATCHES "^korvo/")
+    string(APPEND failed "${file} includes ${header}\n")
+  endif()
+endforeach()
+
+if(failed)
+  message(FATAL_ERROR "${failed}")
+endif()
