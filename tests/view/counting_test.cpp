@@ -4,6 +4,7 @@
 // it executed. And counting changes no result.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,18 +17,17 @@ namespace {
 using namespace view_test;
 
 // What korvo-view's recorder reports of one round, counted from its turns.
-class Numbers : public korvo::sim::RoundObserver {
+class Numbers : public korvo::RoundObserver {
  public:
-  Numbers(const korvo::sim::SimState& battle, const korvo::base::Settings& options)
-      : encoder(battle, options), count_(options.WARRIORS) {}
-  void roundBegins() override {
-    encoder.roundBegins();
-    most.assign(size_t(count_), 1);
-    written.assign(size_t(count_), {});
-    executed.assign(size_t(count_), {});
+  void roundBegins(const korvo::RecordedRound& round) override {
+    encoder.roundBegins(round);
+    const size_t count = size_t(round.warriors());
+    most.assign(count, 1);
+    written.assign(count, {});
+    executed.assign(count, {});
   }
-  void turnTaken(const korvo::sim::TurnRecord& turn) override {
-    encoder.turnTaken(turn);
+  void turnTaken(const korvo::Turn& turn, const korvo::RecordedRound& round) override {
+    encoder.turnTaken(turn, round);
     const size_t w = size_t(turn.warrior);
     executed[w].insert(turn.pc);
     for (int k = 0; k < turn.writes; ++k) written[w].insert(turn.written[k]);
@@ -37,9 +37,6 @@ class Numbers : public korvo::sim::RoundObserver {
   korvo::view::Encoder encoder;
   std::vector<int32_t> most;
   std::vector<std::set<int32_t>> written, executed;
-
- private:
-  int count_;
 };
 
 struct Case {
@@ -119,8 +116,8 @@ TEST_F(CountedRounds, AreTheRoundsKorvoViewRecords) {
     for (int32_t round = 1; round <= rounds; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       ASSERT_TRUE(setUp(args, korvo::pairSeed(c.seed, 1)));
-      Numbers seen(simState, options);
-      ASSERT_EQ(korvo::view::playRecorded(simState, options, round, seen), 0);
+      Numbers seen;
+      ASSERT_EQ(korvo::view::playRecorded(program, round, seen), 0);
       const std::vector<int64_t>& deaths = seen.encoder.deaths();
       const int64_t roundCycles = seen.encoder.info().cycles;
       int64_t lived = 0;
