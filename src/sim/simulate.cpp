@@ -519,13 +519,14 @@ void runRecorded(SimState& simState, const Settings& options, RoundObserver& obs
 // A counted round: every turn through the counting handlers to the round's
 // last turn, the cycles counted as the recorded rounds' encoder counts them
 // (a turn of every warrior alive at the cycle's start; a death in cycle
-// completed + 1). Only played with debugMode 0.
+// completed + 1). Only played with debugMode 0. Like the quiet loop it keeps
+// the round in locals and stores the battle's state only when a warrior dies.
 void runCounted(SimState& simState, const Settings& options, Counting& counting) {
   const int count = options.WARRIORS;
   const size_t words = (size_t(options.CORESIZE) + 63) / 64;
   // Per warrior: the cells written, then the cells executed.
   counting.cells.assign(2 * words * size_t(count), 0);
-  uint64_t* cells = counting.cells.data();
+  uint64_t* const cells = counting.cells.data();
   int32_t most[WARRIOR_LIMIT];
   int64_t died[WARRIOR_LIMIT];
   std::fill(most, most + count, 1);
@@ -534,45 +535,66 @@ void runCounted(SimState& simState, const Settings& options, Counting& counting)
   static_cast<Engine&>(engine) = simState.engine;
   engine.moveable = simState.moveable;
   const std::array<Handler, HANDLER_COUNT>& table = countingHandlers();
-  int64_t cycles = 0;
+  const Instruction* const core = engine.core;
+  int32_t* const queue = engine.queue;
+  const uint32_t queueSize = engine.queueSize;
+  Warrior* const base = simState.warriors.data();
+  Warrior* w = simState.currentWarrior;
+  int64_t left = simState.cyclesRemaining, ran = 0, cycles = 0;
   int32_t alive = simState.aliveCount, pending = alive;
-  bool midCycle = false;
+  bool closed = false;  // the last turn completed a cycle
   for (;;) {
-    Warrior* w = simState.currentWarrior;
-    const int i = warriorIndex(simState, w);
-    const int32_t pc = engine.queue[w->queueHead];
-    if (++w->queueHead == engine.queueSize) w->queueHead = 0;
-    uint64_t* own = cells + 2 * words * size_t(i);
-    own[words + uint32_t(pc) / 64] |= uint64_t(1) << (uint32_t(pc) % 64);
+    const size_t i = size_t(w - base);
+    uint32_t head = w->queueHead;
+    const uint32_t pc = uint32_t(queue[head]);
+    if (++head == queueSize) head = 0;
+    w->queueHead = head;
+    uint64_t* own = cells + 2 * words * i;
+    own[words + pc / 64] |= uint64_t(1) << (pc % 64);
     engine.written = own;
-    const Outcome outcome = runHandler(engine, table, pc, *w);
-    ++simState.instructionsExecuted;
-    bool gone = false;
-    if (outcome == OUTCOME_FATAL) fatalError();
-    if (outcome == OUTCOME_DIE) {
-      gone = --w->processCount <= 0;
-    } else if (w->processCount > most[i]) {
-      most[i] = w->processCount;
+    const Step s = table[handlerIndex(core[pc])](int32_t(pc), *w, engine);
+    ++ran;
+    if (s.outcome < OUTCOME_DIE) [[likely]] {
+      appendAddress(queue, queueSize, *w, int32_t(s.address));
+      if (w->processCount > most[i]) most[i] = w->processCount;
+    } else {
+      if (s.outcome == OUTCOME_FATAL) {
+        simState.instructionsExecuted += ran;
+        fatalError();
+      }
+      if (--w->processCount <= 0) {
+        died[i] = cycles + 1;
+        --alive;
+        closed = --pending == 0;
+        if (closed) {
+          ++cycles;
+          pending = alive;
+        }
+        simState.currentWarrior = w;
+        simState.previousWarrior = warriorBefore(w);
+        simState.cyclesRemaining = left;
+        if (handleDeath(simState, options)) break;
+        w = simState.currentWarrior;
+        left = simState.cyclesRemaining;
+        continue;
+      }
     }
-    if (gone) {
-      --alive;
-      died[i] = cycles + 1;
-    }
-    midCycle = --pending != 0;
-    if (!midCycle) {
+    closed = --pending == 0;
+    if (closed) {
       ++cycles;
       pending = alive;
     }
-    if (gone) {
-      if (handleDeath(simState, options)) break;
-      continue;
+    w = w->nextAlive;
+    if (--left == 0) {
+      simState.currentWarrior = w;
+      simState.previousWarrior = warriorBefore(w);
+      simState.cyclesRemaining = 0;
+      break;
     }
-    simState.previousWarrior = w;
-    simState.currentWarrior = w->nextAlive;
-    if (--simState.cyclesRemaining == 0) break;
   }
+  simState.instructionsExecuted += ran;
   // A round that ended inside a cycle counts that cycle.
-  const int64_t roundCycles = cycles + (midCycle ? 1 : 0);
+  const int64_t roundCycles = cycles + (closed ? 0 : 1);
   const size_t first = size_t(simState.currentRound - 1) * size_t(count);
   if (simState.currentRound < 1 || first + size_t(count) > counting.rounds.size()) return;
   for (int k = 0; k < count; ++k) {
