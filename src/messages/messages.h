@@ -492,7 +492,8 @@ inline constexpr char htmlPartial[] = "Partial: %lld of %lld pairs played";
 inline constexpr char htmlHeatmapHeading[] = "Who beats whom";
 inline constexpr char htmlHeatmapNote[] =
     "Each cell is one pair: the row warrior's score against the column warrior "
-    "(green: the row wins more rounds, red: it loses more).";
+    "(green: the row wins more rounds, red: it loses more); each pair is in it twice, once from either side.";
+inline constexpr char htmlHeatmapThinned[] = " Beside the square one warrior in %lld is named, by its rank; the table names them all.";
 inline constexpr char htmlBarsHeading[] = "Scores";
 inline constexpr char htmlSettings[] =
     "%d rounds, core %d, cycles %d, processes %d, length %d, distance %d%s%s";

@@ -2,6 +2,9 @@
 // hill whose every number is known.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "hill/json.h"
 #include "hill/merge.h"
 #include "hill/reports.h"
@@ -162,7 +165,9 @@ TEST(HillReports, JsonIsValidAndReadsBackToTheSameHill) {
   EXPECT_EQ(rankingTable(back.hill), rankingTable(hill));
 }
 
-TEST(HillReports, PageHoldsOneHeatmapCellPerPairAndFetchesNothing) {
+// The square is whole: each pair of a round robin has a cell on either side
+// of the diagonal.
+TEST(HillReports, PageHoldsTwoHeatmapCellsPerPairAndFetchesNothing) {
   Hill hill = threeWarriors();
   hill.entrants[1].name = "<script>alert(1)</script>";
   const std::string page = hillHtml(hill);
@@ -170,8 +175,10 @@ TEST(HillReports, PageHoldsOneHeatmapCellPerPairAndFetchesNothing) {
   for (std::size_t at = page.find("<rect class=\"cell"); at != std::string::npos;
        at = page.find("<rect class=\"cell", at + 1))
     ++cells;
-  EXPECT_EQ(cells, hill.pairs.size());
+  EXPECT_EQ(cells, 2 * hill.pairs.size());
   EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  // The names the script shows are data that no name can end early.
+  EXPECT_NE(page.find("\"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e\""), std::string::npos);
   EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
   for (const char* fetch : {" src=", "<link", "url(", "@import", "href=\"http"})
     EXPECT_EQ(page.find(fetch), std::string::npos) << fetch;
@@ -179,6 +186,77 @@ TEST(HillReports, PageHoldsOneHeatmapCellPerPairAndFetchesNothing) {
   hill.outcomes[0].reset();
   const std::string partial = hillHtml(hill);
   EXPECT_NE(partial.find("class=\"cell unplayed\""), std::string::npos);
+}
+
+// What a tag says an attribute is ("" when it has none).
+std::string attribute(const std::string& tag, const std::string& name) {
+  const std::size_t at = tag.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + name.size() + 3;
+  return tag.substr(from, tag.find('"', from) - from);
+}
+
+// Every tag of the page that starts so.
+std::vector<std::string> tags(const std::string& page, const std::string& start) {
+  std::vector<std::string> out;
+  for (std::size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1))
+    out.push_back(page.substr(at, page.find('>', at) - at + 1));
+  return out;
+}
+
+// At a hill's size (the whole hill88 set has 366 warriors) the page keeps
+// every warrior's row in the table and both halves of the square, cell for
+// cell from each side's view, while the labels beside it are thinned and the
+// cells lose their titles; below about 60 every label stays.
+TEST(HillReports, PageOfManyWarriorsKeepsEveryRowAndTheWholeSquare) {
+  for (const int n : {12, 366}) {
+    std::vector<Entrant> entrants;
+    for (int i = 0; i < n; ++i) entrants.push_back({"w" + std::to_string(i) + ".red", "W" + std::to_string(i), ""});
+    std::vector<Outcome> outcomes;
+    // Pair p: the first warrior wins p mod 5 rounds, loses 1 and ties the rest.
+    for (int p = 0; p < n * (n - 1) / 2; ++p) outcomes.push_back({10, p % 5, 1, 9 - p % 5});
+    const Hill hill = hilltest::roundRobin(entrants, outcomes);
+    const std::string page = hillHtml(hill);
+    SCOPED_TRACE(std::to_string(n) + " warriors");
+
+    std::set<std::string> rows;
+    for (const std::string& tag : tags(page, "<tr data-warrior=")) rows.insert(attribute(tag, "data-warrior"));
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(n));
+
+    std::map<std::pair<int, int>, std::string> cells;
+    for (const std::string& tag : tags(page, "<rect class=\"cell")) {
+      const std::pair<int, int> key{std::stoi(attribute(tag, "data-a")), std::stoi(attribute(tag, "data-b"))};
+      EXPECT_TRUE(cells.emplace(key, attribute(tag, "data-o")).second) << "twice: " << tag;
+    }
+    EXPECT_EQ(cells.size(), static_cast<std::size_t>(n) * static_cast<std::size_t>(n - 1));
+    for (std::size_t p = 0; p < hill.pairs.size(); ++p) {
+      const Pair& pair = hill.pairs[p];
+      const Outcome& o = *hill.outcomes[p];
+      const std::string a = std::to_string(o.aWins) + " " + std::to_string(o.bWins) + " " + std::to_string(o.ties);
+      const std::string b = std::to_string(o.bWins) + " " + std::to_string(o.aWins) + " " + std::to_string(o.ties);
+      ASSERT_EQ(cells[std::make_pair(pair.a, pair.b)], a) << pair.a << " - " << pair.b;
+      ASSERT_EQ(cells[std::make_pair(pair.b, pair.a)], b) << pair.b << " - " << pair.a;
+    }
+    EXPECT_EQ(tags(page, "<rect class=\"self\"").size(), static_cast<std::size_t>(n));
+
+    const std::size_t square = page.find("<svg id=\"heatmap\"");
+    const std::string heatmap = page.substr(square, page.find("</svg>", square) - square);
+    const std::size_t labels = tags(heatmap, "<text").size();
+    const std::size_t titles = tags(heatmap, "<title").size();
+    if (n <= 60) {
+      EXPECT_EQ(labels, 2u * static_cast<std::size_t>(n));
+      EXPECT_EQ(titles, cells.size());
+    } else {
+      EXPECT_GT(labels, 0u);
+      EXPECT_LT(labels, 2u * static_cast<std::size_t>(n));
+      EXPECT_EQ(titles, 0u);
+      EXPECT_NE(page.find("one warrior in"), std::string::npos);
+      // A screen or two wide, not one cell per pixel nor tens of screens.
+      const int width = std::stoi(attribute(tags(page, "<svg id=\"heatmap\"")[0], "width"));
+      EXPECT_GE(width, 1000);
+      EXPECT_LE(width, 4000);
+    }
+  }
 }
 
 TEST(HillReports, BenchPageHasACellPerPairAgainstTheSet) {
