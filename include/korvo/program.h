@@ -61,7 +61,8 @@ class ProgramRun {
   // into a failure, then -Q's status takes the place of code.
   [[noreturn]] void finish(int code);
 
-  struct Run;  // defined by the program
+  // The program's run behind it, for the program's own code and its tests.
+  struct Run;
   Run& run() { return *run_; }
 
  private:

@@ -27,8 +27,11 @@ inline constexpr int TURN_WRITES = 8;
 struct Turn {
   int32_t warrior = 0;  // its place among the warriors given
   int32_t pc = 0;       // the cell it executed
+  // The first `writes` entries: the cells written, in the order written (a
+  // cell may repeat), and what each holds after the turn.
   int32_t writes = 0;
-  int32_t written[TURN_WRITES] = {};  // in the order written; a cell may repeat
+  int32_t written[TURN_WRITES] = {};
+  Cell holds[TURN_WRITES] = {};
   bool lost = false;          // the process that ran ended (it is not queued again)
   bool processAdded = false;  // a split under the process limit
   int32_t processCount = 0;   // the warrior's processes after the turn

@@ -2,7 +2,7 @@
 // observer: the engine's own record of a turn, passed on in public terms.
 #include "lib/record_link.h"
 
-#include <algorithm>
+#include <vector>
 
 namespace korvo {
 
@@ -45,11 +45,15 @@ class Bridge : public sim::RoundObserver {
   void roundBegins() override { observer_.roundBegins(round_); }
 
   void turnTaken(const sim::TurnRecord& record) override {
-    Turn turn;
+    Turn& turn = turn_;
     turn.warrior = record.warrior;
     turn.pc = record.pc;
     turn.writes = record.writes;
-    std::copy(record.written, record.written + TURN_WRITES, turn.written);
+    const std::vector<sim::Instruction>& core = state_.battle->core;
+    for (int k = 0; k < record.writes && k < TURN_WRITES; ++k) {
+      turn.written[k] = record.written[k];
+      turn.holds[k] = publicCell(core[size_t(record.written[k])]);
+    }
     turn.lost = record.outcome == sim::OUTCOME_DIE;
     turn.processAdded = record.processAdded;
     turn.processCount = record.processCount;
@@ -60,6 +64,7 @@ class Bridge : public sim::RoundObserver {
   RecordedRound::State state_;
   RecordedRound round_;
   korvo::RoundObserver& observer_;
+  Turn turn_;
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,28 @@ TEST(Instructions, BuiltAsTheAssemblerBuilds) {
   for (int none : {-1, 14, 15, 21, 22, 255}) EXPECT_EQ(korvo::opcodeName(none), nullptr) << none;
   EXPECT_EQ(korvo::modifierName(MOD_DEFAULT), nullptr);
   EXPECT_EQ(korvo::modeName(8), nullptr);
+  // Every code with a row has its word, the directives' too; none beyond them.
+  for (auto [code, word] : {std::pair{korvo::OP_MOV, "MOV"}, {korvo::Opcode(14), "ORG"}, {korvo::Opcode(15), "END"},
+                            {korvo::OP_STP, "STP"}, {korvo::Opcode(21), "PIN"}})
+    EXPECT_STREQ(korvo::opcodeWord(code), word) << int(code);
+  for (int none : {-1, korvo::OPCODE_WORDS, 31}) EXPECT_STREQ(korvo::opcodeWord(none), "") << none;
+}
+
+// The P-space group a PIN names is the warrior's, as evaluated; built from
+// instructions, as without a PIN, it has none.
+TEST(Instructions, PinGroupIsReadBack) {
+  korvo::Settings s;
+  s.extendedDialect = 1;
+  const korvo::Assembly pinned = korvo::assembleString(";assert 1\npin 3*4+1\nstp.b #1, #2\njmp -1\n", s);
+  const korvo::Assembly plain = korvo::assembleString(";assert 1\nstp.b #1, #2\njmp -1\n", s);
+  ASSERT_EQ(pinned.status, korvo::STATUS_OK) << pinned.diagnostics;
+  ASSERT_EQ(plain.status, korvo::STATUS_OK) << plain.diagnostics;
+  EXPECT_EQ(pinned.warrior->pin(), std::optional<int32_t>(13));
+  EXPECT_EQ(plain.warrior->pin(), std::nullopt);
+  EXPECT_EQ(pinned.warrior->instructions(), plain.warrior->instructions());
+  const korvo::Assembly built = korvo::buildWarrior(pinned.warrior->instructions(), pinned.warrior->start(), s);
+  ASSERT_EQ(built.status, korvo::STATUS_OK) << built.diagnostics;
+  EXPECT_EQ(built.warrior->pin(), std::nullopt);
 }
 
 // What is refused, and what is only warned of, with the texts.

@@ -53,7 +53,7 @@ void Encoder::roundBegins(const RecordedRound& round) {
   turns_ = cycles_ = 0;
 }
 
-void Encoder::turnTaken(const Turn& turn, const RecordedRound& round) {
+void Encoder::turnTaken(const Turn& turn, const RecordedRound&) {
   const int32_t cs = info_.coreSize;
   const int writes = std::min(turn.writes, MAX_WRITES);
   int32_t& last = nextPc_[size_t(turn.warrior)];
@@ -67,7 +67,7 @@ void Encoder::turnTaken(const Turn& turn, const RecordedRound& round) {
   for (int k = 0; k < writes; ++k) {
     const int32_t cell = turn.written[k];
     putSigned(offset((cell - turn.pc + cs) % cs));
-    putCell(round.cell(cell));
+    putCell(turn.holds[k]);
   }
   last = turn.pc + 1 == cs ? 0 : turn.pc + 1;
   ++turns_;
