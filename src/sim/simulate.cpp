@@ -25,6 +25,7 @@ void releaseBuffers(SimState& simState) {
   std::vector<Instruction>().swap(simState.core);
   std::vector<int32_t>().swap(simState.queueBuffer);
   simState.buffersAllocated = false;
+  simState.coreFresh = false;
 }
 
 namespace {
@@ -58,8 +59,10 @@ bool takeBuffers(SimState& simState, const Settings& options) {
   bool failed = slots > INT32_MAX;
   try {
     if (!failed) {
-      simState.core.assign(size_t(options.CORESIZE), fillInstruction);
+      simState.core.assign(size_t(options.CORESIZE), simState.fillInstruction);
       simState.queueBuffer.assign(size_t(slots), 0);
+      simState.freshFill = simState.fillInstruction;
+      simState.coreFresh = true;
     }
   } catch (const std::bad_alloc&) {
     failed = true;
@@ -528,7 +531,9 @@ void playRound(SimState& simState, const Settings& options, int first, int64_t b
   for (int i = 0; i < count; ++i) ws[i].nextAlive = &ws[(i + 1) % count];
   simState.currentWarrior = &ws[first];
   simState.previousWarrior = &ws[(first + count - 1) % count];
-  fillCore(simState, options, ws[0].codeLength);
+  if (!simState.coreFresh || !(simState.freshFill == simState.fillInstruction))
+    fillCore(simState, options, ws[0].codeLength);
+  simState.coreFresh = false;
   Warrior* w = simState.currentWarrior;
   for (int k = 0; k < count; ++k, w = w->nextAlive) {
     w->processCount = 1;

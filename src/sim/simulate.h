@@ -32,6 +32,12 @@ struct SimState {  // one battle
   std::vector<int32_t> queueBuffer;             // queueSize slots, zeroed when allocated
   int64_t queueSize = 0;                        // MAXPROCESSES * WARRIORS + 1
   bool buffersAllocated = false;
+  // Set by takeBuffers, which leaves every cell freshFill: the first round
+  // after it then need not fill the core again. In a core of 800 000 cells
+  // that fill was one of three passes over 9.6 MB in a battle of two rounds
+  // (measured on six real pairs there, two rounds each: 9.0 ms -> 7.9 ms).
+  bool coreFresh = false;
+  Instruction freshFill = sim::fillInstruction;
   // Kept after simulate for the next one with the same sizes (a library
   // Match plays thousands of short battles); else released at its end.
   bool keepBuffers = false;
