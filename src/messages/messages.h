@@ -614,6 +614,7 @@ inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
 inline constexpr char badThreadCount[] = "Threads must be 0 or more, not %d\n";
 inline constexpr char unknownArray[] = "Unknown batch array %d\n";
 inline constexpr char arrayTooSmall[] = "The array holds %zu entries, the batch has %zu\n";
+inline constexpr char notCounted[] = "The last run of this batch did not count rounds (korvo_batch_count_rounds)\n";
 inline constexpr char badFormulaText[] = "No formula text\n";
 inline constexpr char noFileName[] = "No file name given\n";
 inline constexpr char textWithoutBytes[] = "Text of %lu bytes at NULL\n";
