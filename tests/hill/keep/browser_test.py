@@ -138,7 +138,8 @@ class Case:
                    '%s: a hostile text ran as script: %r' % (what, found['pwned']))
         self.check(found['handlers'] == 0 and found['foreign'] == 0,
                    '%s: a hostile text became markup: %s' % (what, found))
-        self.check(found['scripts'] == scripts, '%s: %d scripts, not the page\'s %d' % (what, found['scripts'], scripts))
+        self.check(scripts is None or found['scripts'] == scripts,
+                   '%s: %s scripts, not the page\'s %s' % (what, found['scripts'], scripts))
         for block in found['data']:
             self.check(not (isinstance(block, str) and block.startswith('broken: ')),
                        '%s: a data block is no longer JSON: %r' % (what, block))
@@ -206,6 +207,13 @@ def case_hostile_pages(case):
         case.open(path)
         case.inert(path, shown, scripts)
         case.links(path)
+    # A replay of a pair of hostile names, made by korvo-view on request.
+    case.open('/hill/x/warrior/%d' % members[0]['id'])
+    replays = case.b.evaluate('Array.from(document.querySelectorAll("a.replay"), a => a.href)')
+    if case.check(replays, 'the warrior page links its replays'):
+        case.b.navigate(replays[0])
+        case.b.wait('document.readyState === "complete"', 60)
+        case.inert('a replay', [members[0]['name']], None)
     # The JSON answers, opened as pages: shown as text, never run.
     for path in ['/api/hill/x', '/api/hill/x/history', '/api/submission/%d' % members[0]['id']]:
         case.open(path)

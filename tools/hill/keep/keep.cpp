@@ -458,11 +458,13 @@ int serveCommand(const Args& a) {
   }
   long long queue = o.queueLimit, mib = o.storeLimit >> 20, rate = o.submissionsPerMinute;
   long long requests = std::max(o.requestsPerMinute, o.submissionsPerMinute * 2), seconds = o.requestSeconds;
+  long long replays = o.replaysPerMinute;
   std::string error;
   if (!number(a, "--queue-limit", 0, 1000000, queue, error) || !number(a, "--store-limit", 1, 1 << 20, mib, error) ||
       !number(a, "--submissions-per-minute", 1, 1000000, rate, error) ||
       !number(a, "--requests-per-minute", 1, 1000000, requests, error) ||
-      !number(a, "--request-timeout", 1, 3600, seconds, error))
+      !number(a, "--request-timeout", 1, 3600, seconds, error) ||
+      !number(a, "--replays-per-minute", 1, 1000000, replays, error))
     return refuse(2, error);
   o.queueLimit = queue;
   o.storeLimit = mib << 20;
@@ -471,6 +473,7 @@ int serveCommand(const Args& a) {
   if (a.values.count("--requests-per-minute") == 0) requests = std::max<long long>(requests, rate * 2);
   o.requestsPerMinute = static_cast<int>(requests);
   o.requestSeconds = static_cast<int>(seconds);
+  o.replaysPerMinute = static_cast<int>(replays);
 #ifdef KORVO_HILL_SERVE
   return serve(o);
 #else
@@ -498,7 +501,7 @@ int runCommand(int argc, char** argv) {
   if (command == "serve") {
     const Args a = readArgs(argc, argv,
                             {"--listen", "--trusted-proxy", "--queue-limit", "--store-limit", "--submissions-per-minute",
-                             "--requests-per-minute", "--request-timeout", "--play"},
+                             "--requests-per-minute", "--request-timeout", "--replays-per-minute", "--play"},
                             {}, false);
     return a.error.empty() ? serveCommand(a) : refuse(2, a.error);
   }

@@ -20,12 +20,14 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "hill/keep/pages.h"
+#include "hill/keep/replay.h"
 #include "hill/keep/store.h"
 #include "hill/reports.h"
 #include "hill/text.h"
@@ -63,6 +65,49 @@ class RateLimit {
   int perMinute_;
   std::mutex mutex_;
   std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> seen_;
+};
+
+// Replays made, the most recently asked for kept, bounded in count and in
+// bytes. A round too long to replay is kept as that answer, so asking again
+// costs nothing either. Keys are made of the hill and the two code hashes,
+// never of a request's words, and nothing is kept on disk.
+class ReplayCache {
+ public:
+  struct Entry {
+    int status = 200;
+    std::string page;
+  };
+  static constexpr std::size_t COUNT = 64;
+  static constexpr std::size_t BYTES = std::size_t{64} << 20;
+  static constexpr std::size_t PAGE = std::size_t{16} << 20;  // a page larger than this is not made
+
+  std::optional<Entry> find(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second.second);
+    return it->second.first;
+  }
+
+  void put(const std::string& key, Entry entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entries_.count(key) != 0) return;
+    bytes_ += entry.page.size();
+    order_.push_front(key);
+    entries_.emplace(key, std::make_pair(std::move(entry), order_.begin()));
+    while (entries_.size() > COUNT || bytes_ > BYTES) {
+      const auto last = entries_.find(order_.back());
+      bytes_ -= last->second.first.page.size();
+      entries_.erase(last);
+      order_.pop_back();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::string> order_;  // the most recently asked for first
+  std::map<std::string, std::pair<Entry, std::list<std::string>::iterator>> entries_;
+  std::size_t bytes_ = 0;
 };
 
 // What one connection may cost. It carries one request (no keep-alive, so
@@ -395,7 +440,11 @@ void fail(httplib::Response& res, int status, const std::string& message, bool j
 class Server {
  public:
   explicit Server(const ServeOptions& o)
-      : o_(o), submissions_(o.submissionsPerMinute), requests_(o.requestsPerMinute) {}
+      : o_(o),
+        submissions_(o.submissionsPerMinute),
+        requests_(o.requestsPerMinute),
+        replays_(o.replaysPerMinute),
+        view_(viewBesideThisProgram()) {}
 
   int run() {
     std::string error;
@@ -443,10 +492,14 @@ class Server {
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/warrior/([0-9]{1,9}))",
              [this](const httplib::Request& req, httplib::Response& res) {
                withHill(req, res, false, [&](Store& s, const HillInfo& h) {
-                 const std::string page = warriorPageBySeq(s, h, std::stoll(req.matches[2].str()));
+                 const std::string page = warriorPageBySeq(s, h, std::stoll(req.matches[2].str()), true);
                  if (page.empty()) return fail(res, 404, text::noSuchWarrior, false);
                  res.set_content(page, "text/html; charset=utf-8");
                });
+             });
+    http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/replay/([0-9]{1,9})/([0-9]{1,9}))",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               withHill(req, res, false, [&](Store& s, const HillInfo& h) { replay(req, res, s, h); });
              });
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/submit)", [this](const httplib::Request& req, httplib::Response& res) {
       withHill(req, res, false, [&](Store&, const HillInfo& h) {
@@ -605,6 +658,57 @@ class Server {
     });
   }
 
+  // The first round of a pair of members, as korvo-view's page: made once
+  // from the stored sources and seed, then served from the cache. Making one
+  // is a battle, so new ones are limited per address and made one at a time.
+  void replay(const httplib::Request& req, httplib::Response& res, Store& s, const HillInfo& h) {
+    const int64_t one = std::stoll(req.matches[2].str()), two = std::stoll(req.matches[3].str());
+    const std::vector<Ranked> members = s.ranking(h);
+    const Ranked* a = nullptr;
+    const Ranked* b = nullptr;
+    for (const Ranked& r : members) {
+      if (r.warrior.seq == one) a = &r;
+      if (r.warrior.seq == two) b = &r;
+    }
+    if (a == nullptr || b == nullptr || a == b) return fail(res, 404, text::noSuchPair, false);
+    const std::optional<StoredPair> pair = s.pair(h, a->warrior.hash, b->warrior.hash);
+    if (!pair) return fail(res, 404, text::noSuchPair, false);
+    const bool aFirst = pair->first == a->warrior.hash;
+    // A private hill's page and a public one's of the same pair differ.
+    const std::string key = h.key + " " + pair->first + " " + pair->second + (h.open ? " shown" : " hidden");
+    const auto answer = [&](const ReplayCache::Entry& e, const char* how) {
+      res.set_header("X-Korvo-Replay", how);
+      if (e.status != 200) return fail(res, e.status, text::replayTooLong, false);
+      res.set_content(e.page, "text/html; charset=utf-8");
+    };
+    if (const std::optional<ReplayCache::Entry> kept = cache_.find(key)) return answer(*kept, "cached");
+    if (view_.empty()) return fail(res, 503, text::noReplays, false);
+    if (!replays_.allow(client(req))) return fail(res, 429, text::tooManyReplays, false);
+    std::unique_lock<std::timed_mutex> turn(making_, std::defer_lock);
+    if (!turn.try_lock_for(std::chrono::seconds(10))) {
+      res.set_header("Retry-After", "5");
+      return fail(res, 503, text::replayBusy, false);
+    }
+    // Made meanwhile by the request this one waited for.
+    if (const std::optional<ReplayCache::Entry> kept = cache_.find(key)) return answer(*kept, "cached");
+    ReplayOrder order;
+    order.settings = h.settings;
+    order.first = (aFirst ? a : b)->warrior.source;
+    order.second = (aFirst ? b : a)->warrior.source;
+    order.seed = pair->seed;
+    order.hideCode = !h.open;
+    const Replayed made = makeReplay(order, view_, REPLAY_SECONDS, ReplayCache::PAGE);
+    if (made.kind == Replayed::Kind::failed) {
+      logError(made.error);
+      return fail(res, 500, text::serverFailed, false);
+    }
+    ReplayCache::Entry entry;
+    if (made.kind == Replayed::Kind::tooLong) entry.status = 503;
+    else entry.page = made.page;
+    cache_.put(key, entry);
+    answer(entry, "made");
+  }
+
   void submit(const httplib::Request& req, httplib::Response& res, const std::string& source,
               const std::string& token, bool json) {
     if (source.empty()) return fail(res, 400, text::noSource, json);
@@ -715,10 +819,15 @@ class Server {
     player.join();
   }
 
+  static constexpr int REPLAY_SECONDS = 60;
+
   ServeOptions o_;
   std::map<std::string, PlayFile> play_;
   std::string playPolicy_;
-  RateLimit submissions_, requests_;
+  RateLimit submissions_, requests_, replays_;
+  std::string view_;  // the korvo-view that makes replays; "" when there is none
+  ReplayCache cache_;
+  std::timed_mutex making_;
   std::mutex mutex_, submitting_;
   std::condition_variable changed_;
   bool pending_ = false;
