@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -840,6 +841,10 @@ class Server {
 }  // namespace
 
 int serve(const ServeOptions& options) {
+  // SQLite counts every allocation under one lock for the whole process;
+  // with a connection per request, that lock made the workers take turns.
+  // It must be set before SQLite starts, and nothing here reads the counts.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   Server server(options);
   return server.run();
 }
