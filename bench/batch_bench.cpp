@@ -3,7 +3,9 @@
 // on 1, 2, 4, 8 and every hardware thread, in battles per second and as a
 // share of N times the one-thread rate; beside it the same battles played
 // one after the other by a loop of Match::play, the floor a batch call is
-// held against (bench/python_batch.py reads it to price Python's part).
+// held against (bench/python_batch.py reads it to price Python's part); and
+// what counting every round costs (countRounds), for those pairs and for
+// melees of four, as a multiple of the same call not counting ("x plain").
 //
 //   build/bench/korvo_batch_bench [--candidates=1000] [--runs=3] [--warriors=DIR]
 //       [--benchmark_filter=REGEX] [--benchmark_format=json]
@@ -118,10 +120,22 @@ const Population& populationFor(int32_t rounds) {
 }
 
 double oneThreadRate[2] = {0, 0};  // battles per second, [0] 1 round, [1] 100 rounds
+double plainSeconds[2][2] = {};     // [pairs 0, melees 1][1 round 0, 100 rounds 1]: the plain one-thread call
 
 int allThreads() { return int(std::max(1u, std::thread::hardware_concurrency())); }
 
-void batch(benchmark::State& state, int32_t rounds, int threads) {
+// Counted (countRounds) or not, one thread: the counted call's time as a
+// multiple of the plain one's, measured just before it in the same run.
+void noteCounting(benchmark::State& state, int kind, int32_t rounds, bool counted, double seconds) {
+  double& plain = plainSeconds[kind][rounds == 1 ? 0 : 1];
+  if (!counted) {
+    plain = seconds;
+  } else if (plain > 0) {
+    state.counters["x plain"] = seconds / plain;
+  }
+}
+
+void batch(benchmark::State& state, int32_t rounds, int threads, bool counted) {
   const Population& p = populationFor(rounds);
   if (p.candidates.empty()) {
     state.SkipWithError("no warrior assembles");
@@ -134,8 +148,8 @@ void batch(benchmark::State& state, int32_t rounds, int threads) {
   for (auto _ : state) {
     const double processor = processorSeconds();
     const auto start = Clock::now();
-    const korvo::BatchResult r =
-        korvo::evaluatePairs(p.candidates, p.opponents, settings, {.seed = BATCH_SEED, .threads = threads});
+    const korvo::BatchResult r = korvo::evaluatePairs(
+        p.candidates, p.opponents, settings, {.seed = BATCH_SEED, .threads = threads, .countRounds = counted});
     times.push_back(since(start));
     // Below the threads asked for when the machine's other work took cores
     // from the pool (or when the pool waits on itself).
@@ -150,6 +164,13 @@ void batch(benchmark::State& state, int32_t rounds, int threads) {
   }
   const double battles = double(p.candidates.size() * p.opponents.size());
   const double rate = battles / median(times);
+  if (threads == 1) noteCounting(state, 0, rounds, counted, median(times));
+  state.counters["score sum"] = double(scoreSum);
+  if (counted) {
+    state.counters["battles/s"] = rate;
+    state.counters["us/battle"] = 1e6 / rate;
+    return;
+  }
   double& one = oneThreadRate[rounds == 1 ? 0 : 1];
   if (threads == 1) one = rate;
   state.counters["battles/s"] = rate;
@@ -161,7 +182,54 @@ void batch(benchmark::State& state, int32_t rounds, int threads) {
     // asked for: what the batch would give on a machine of its own.
     state.counters["ratio per busy core"] = rate / (median(busy) * one);
   }
+}
+
+// Melees, where survival shares count: battle k is candidates k .. k + 3 of
+// the population, a battle per candidate, on one thread, counted or not.
+void melees(benchmark::State& state, int32_t rounds, bool counted) {
+  const Population& p = populationFor(rounds);
+  if (p.candidates.size() < 4) {
+    state.SkipWithError("fewer than four warriors");
+    return;
+  }
+  constexpr int32_t WARRIORS = 4;
+  korvo::Settings settings;
+  settings.ROUNDS = rounds;
+  settings.WARRIORS = WARRIORS;
+  // Assembled for four warriors: a warrior's constants may see how many there are.
+  std::vector<std::vector<korvo::Warrior>> battles;
+  for (size_t k = 0; k + WARRIORS <= p.candidates.size(); ++k) {
+    std::vector<korvo::Warrior> battle;
+    for (int32_t w = 0; w < WARRIORS; ++w) {
+      korvo::Assembly a = korvo::assembleFile(p.candidates[k + size_t(w)].sourceName(), settings);
+      if (!a.warrior) break;
+      battle.push_back(*a.warrior);
+    }
+    if (int32_t(battle.size()) == WARRIORS) battles.push_back(std::move(battle));
+  }
+  std::vector<double> times;
+  double shareSum = 0;
+  int64_t scoreSum = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    const korvo::BatchResult r =
+        korvo::evaluateBattles(battles, settings, {.seed = BATCH_SEED, .threads = 1, .countRounds = counted});
+    times.push_back(since(start));
+    if (r.status != korvo::STATUS_OK) {
+      state.SkipWithError(r.error.c_str());
+      return;
+    }
+    scoreSum = 0;
+    for (int32_t s : r.scores) scoreSum += s;
+    shareSum = 0;
+    for (double s : r.survivalShare) shareSum += s;
+  }
+  noteCounting(state, 1, rounds, counted, median(times));
+  const double rate = double(battles.size()) / median(times);
+  state.counters["battles/s"] = rate;
+  state.counters["us/battle"] = 1e6 / rate;
   state.counters["score sum"] = double(scoreSum);
+  if (counted) state.counters["share sum"] = shareSum;
 }
 
 // The same battles with the same seeds, one Match::play after another: what
@@ -229,7 +297,22 @@ int main(int argc, char** argv) {
     for (int threads : counts) {
       std::snprintf(title, sizeof title, "evaluatePairs: %d x %d, %d round%s, threads %d%s", candidateCount,
                     OPPONENTS, int(rounds), rounds == 1 ? "" : "s", threads, threads == all ? " (all)" : "");
-      benchmark::RegisterBenchmark(title, batch, rounds, threads)
+      benchmark::RegisterBenchmark(title, batch, rounds, threads, false)
+          ->Iterations(runs)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+    // Counting, held against the plain one-thread call just before it.
+    std::snprintf(title, sizeof title, "evaluatePairs counted: %d x %d, %d round%s, threads 1", candidateCount,
+                  OPPONENTS, int(rounds), rounds == 1 ? "" : "s");
+    benchmark::RegisterBenchmark(title, batch, rounds, 1, true)
+        ->Iterations(runs)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    for (bool counted : {false, true}) {
+      std::snprintf(title, sizeof title, "evaluateBattles%s: melees of 4, %d round%s, threads 1",
+                    counted ? " counted" : "", int(rounds), rounds == 1 ? "" : "s");
+      benchmark::RegisterBenchmark(title, melees, rounds, counted)
           ->Iterations(runs)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();

@@ -17,7 +17,7 @@ _korvo_view() {
   esac
 
   if [[ $cur == -* ]]; then
-    local options="-r -s -c -p -l -d -8 -x -S -f -F -= -@ --output --round --seed"
+    local options="-r -s -c -p -l -d -8 -x -S -f -F -= -@ --output --round --seed --hide-code"
     ((COMP_CWORD == 1)) && options+=" --help --version"
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     return 0

@@ -1,13 +1,16 @@
 // evolver.cpp - the loop of an evolver on korvo's library: one candidate at a
 // time against a fixed set of opponents, each judged by many 1-round battles.
-// The opponents are assembled once; each candidate once per generation; the
-// battles reuse one Match, so they allocate nothing after the first.
+// A candidate is a list of instructions, mutated as data and built into a
+// warrior without source text; the opponents are assembled once; the battles
+// reuse one Match, so they allocate nothing after the first.
 //
 //   evolver [-g generations] [-b battles per opponent] [-s seed] opponent.red...
 //
-// Prints the number of battles played, the best candidate's score and its source.
+// Prints the number of battles played, the best candidate's score and its
+// source (which korvo assembles into the same warrior).
 #include <korvo/korvo.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,16 +19,6 @@
 #include <vector>
 
 namespace {
-
-struct Line {
-  int opcode, modifier, aMode, bMode;
-  int32_t a, b;
-};
-
-const char* const OPCODES[] = {"mov", "add", "sub", "mul", "div", "mod", "jmz",
-                               "jmn", "djn", "cmp", "slt", "spl", "dat", "jmp"};
-const char* const MODIFIERS[] = {"a", "b", "ab", "ba", "f", "x", "i"};
-const char MODES[] = "#$@<>";
 
 // Park and Miller's generator: small, and the same everywhere.
 struct Random {
@@ -36,24 +29,33 @@ struct Random {
   }
 };
 
-std::string source(const std::vector<Line>& code) {
+std::string lower(const char* word) {
+  std::string s = word;
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The candidate's values stay small signed numbers; buildWarrior reduces
+// them modulo the core size as the assembler reduces an operand.
+std::string source(const std::vector<korvo::Instruction>& code) {
   std::string text = ";name candidate\n;assert 1\n";
   char line[96];
-  for (const Line& l : code) {
-    std::snprintf(line, sizeof line, "%s.%s %c%d, %c%d\n", OPCODES[l.opcode], MODIFIERS[l.modifier],
-                  MODES[l.aMode], int(l.a), MODES[l.bMode], int(l.b));
+  for (const korvo::Instruction& l : code) {
+    std::snprintf(line, sizeof line, "%s.%s %s%d, %s%d\n", lower(korvo::opcodeName(l.opcode)).c_str(),
+                  lower(korvo::modifierName(l.modifier)).c_str(), korvo::modeName(l.aMode), int(l.aValue),
+                  korvo::modeName(l.bMode), int(l.bValue));
     text += line;
   }
   return text;
 }
 
-void mutate(std::vector<Line>& code, Random& random) {
-  Line& l = code[random.next(uint32_t(code.size()))];
+void mutate(std::vector<korvo::Instruction>& code, Random& random) {
+  korvo::Instruction& l = code[random.next(uint32_t(code.size()))];
   switch (random.next(4)) {
-    case 0: l.opcode = int(random.next(14)); break;
-    case 1: l.modifier = int(random.next(7)); break;
-    case 2: (random.next(2) ? l.aMode : l.bMode) = int(random.next(5)); break;
-    default: (random.next(2) ? l.a : l.b) = int32_t(random.next(201)) - 100; break;
+    case 0: l.opcode = int32_t(random.next(14)); break;  // korvo::OP_MOV .. OP_JMP
+    case 1: l.modifier = int32_t(random.next(7)); break;  // korvo::MOD_A .. MOD_I
+    case 2: (random.next(2) ? l.aMode : l.bMode) = int32_t(random.next(5)); break;  // '#' .. '>'
+    default: (random.next(2) ? l.aValue : l.bValue) = int32_t(random.next(201)) - 100; break;
   }
 }
 
@@ -90,15 +92,20 @@ int main(int argc, char** argv) {
   }
 
   Random random{seed == 0 ? 1 : seed};
-  std::vector<Line> best = {{1, 2, 0, 1, 4, 3}, {0, 6, 1, 2, 2, 2}, {13, 1, 1, 1, -2, 0}, {12, 4, 0, 0, 0, 0}};
+  // A dwarf: add.ab #4, $3 / mov.i $2, @2 / jmp.b $-2, $0 / dat.f #0, #0
+  std::vector<korvo::Instruction> best = {
+      {korvo::OP_ADD, korvo::MOD_AB, korvo::MODE_IMMEDIATE, 4, korvo::MODE_DIRECT, 3},
+      {korvo::OP_MOV, korvo::MOD_I, korvo::MODE_DIRECT, 2, korvo::MODE_INDIRECT, 2},
+      {korvo::OP_JMP, korvo::MOD_B, korvo::MODE_DIRECT, -2, korvo::MODE_DIRECT, 0},
+      {korvo::OP_DAT, korvo::MOD_F, korvo::MODE_IMMEDIATE, 0, korvo::MODE_IMMEDIATE, 0}};
   int64_t bestScore = -1, battles = 0;
   korvo::Match match;
   std::vector<korvo::Warrior> pair(2, opponents[0]);
   for (int g = 0; g < generations; ++g) {
-    std::vector<Line> candidate = best;
+    std::vector<korvo::Instruction> candidate = best;
     if (g > 0) mutate(candidate, random);
-    korvo::Assembly a = korvo::assembleString(source(candidate), settings);
-    if (!a.warrior) continue;  // a candidate that does not assemble is dropped
+    korvo::Assembly a = korvo::buildWarrior(candidate, 0, settings, "candidate");
+    if (!a.warrior) continue;  // a candidate the assembler would refuse is dropped
     pair[0] = *a.warrior;
     int64_t score = 0;
     for (const korvo::Warrior& opponent : opponents) {

@@ -250,6 +250,31 @@ struct BatchOptions {
   const std::atomic<bool>* stop = nullptr;
   // Battles played in full so far (relaxed loads, for a progress display).
   std::atomic<int64_t>* battlesDone = nullptr;
+  // Count every round: BatchResult::perRound and survivalShare. Counted
+  // rounds are played by the simulator's counting variant, each to its last
+  // turn; wins, losses, ties and scores are what they are without counting.
+  // A batch that does not count plays as fast as it did.
+  bool countRounds = false;
+};
+
+// A counted batch's numbers per battle, round and warrior: entry
+// [(battle * rounds + round) * warriors + place], battle as its index in the
+// batch, round 0 the first, place the warrior's place in the battle (for
+// pairs 0 the candidate, 1 the opponent; in a round robin battle k is the
+// k-th pair i < j in row order, place 0 warrior i). Rounds not played are 0.
+//
+// A cycle is one turn of every warrior alive at its start, as korvo-view
+// counts it: a warrior that loses its last process in a cycle lived that
+// many cycles (the first cycle is 1); one alive at the end lived the round's
+// cycles, the last cycle counted even when the round ended inside it.
+struct RoundCounts {
+  int64_t battles = 0;
+  int32_t rounds = 0, warriors = 0;
+  std::vector<int32_t> survived;   // 1: it had a process at the round's end
+  std::vector<int32_t> cycles;     // cycles it lived
+  std::vector<int32_t> processes;  // the most processes it held at once
+  std::vector<int32_t> written;    // distinct cells its instructions wrote
+  std::vector<int32_t> executed;   // distinct cells its processes executed: its coverage
 };
 
 // Arrays of rows x columns entries, row-major (entry [r * columns + c]).
@@ -271,6 +296,14 @@ struct BatchResult {
   // by default the hill score: 3 a win, 1 a tie in a pair).
   std::vector<int32_t> scores;
   std::vector<int32_t> rounds;  // rounds played: settings.ROUNDS, fewer when stopped, 0 never
+  // With countRounds (else empty): the rounds' numbers, and per entry the
+  // survival share: in each round played, the cycles the entry's warrior
+  // lived over the sum of the cycles every warrior of its battle lived,
+  // averaged over those rounds (0 when none was played). A score for
+  // battles of three or more: a pair's round ends with the first death, so
+  // both warriors of a pair live as long and each has 1/2.
+  RoundCounts perRound;
+  std::vector<double> survivalShare;
 };
 
 // The seed of entry `index` of a batch (see the manual): 1 + (z mod 2147483646)

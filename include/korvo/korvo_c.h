@@ -308,6 +308,43 @@ KORVO_API int64_t korvo_batch_played(const korvo_batch* batch);       /* of them
  * korvo_batch_error) when it holds fewer. */
 KORVO_API int korvo_batch_array(const korvo_batch* batch, int which, int32_t* out, size_t capacity);
 
+/* Counted rounds. With korvo_batch_count_rounds(batch, 1) the runs that
+ * follow on this handle count every round (0 turns it off again; a new
+ * handle does not count): the wins, losses, ties and scores are the same,
+ * and the run also keeps, per battle, round and warrior, the arrays below
+ * (battles x rounds x warriors entries, entry
+ * [(battle * rounds + round) * warriors + place]: battle its index in the
+ * run, round 0 the first, place the warrior's place in the battle; for pairs
+ * 0 the candidate and 1 the opponent; in a round robin battle k is the k-th
+ * pair i < j in row order, place 0 being warrior i), and the survival share
+ * per entry (rows x columns, as the other arrays). A cycle is one turn of
+ * every warrior alive at its start, as korvo-view counts it: a warrior lived
+ * to the cycle it lost its last process in (the first cycle is 1); one alive
+ * at the end lived the round's cycles. The survival share of an entry is, in
+ * each round played, the cycles its warrior lived over the sum of the cycles
+ * every warrior of the battle lived, averaged over the rounds played (0 when
+ * none was). Rounds not played hold 0. */
+enum {
+  KORVO_ROUND_SURVIVED,   /* 1: it had a process at the round's end */
+  KORVO_ROUND_CYCLES,     /* cycles it lived */
+  KORVO_ROUND_PROCESSES,  /* the most processes it held at once */
+  KORVO_ROUND_WRITTEN,    /* distinct cells its instructions wrote */
+  KORVO_ROUND_EXECUTED,   /* distinct cells its processes executed: its coverage */
+  KORVO_ROUND_ARRAYS
+};
+KORVO_API int korvo_batch_count_rounds(korvo_batch* batch, int on);
+/* The shape of the last run's round arrays: all 0 when it did not count. */
+KORVO_API int korvo_batch_round_shape(const korvo_batch* batch, int64_t* battles, int32_t* rounds,
+                                      int32_t* warriors);
+/* Copies one round array (a KORVO_ROUND_ value) into out, which holds
+ * capacity entries: KORVO_MISUSE (and the text in korvo_batch_error) when it
+ * holds fewer than battles x rounds x warriors, or when the last run did not
+ * count. */
+KORVO_API int korvo_batch_round_array(const korvo_batch* batch, int which, int32_t* out, size_t capacity);
+/* The survival shares, rows x columns entries, into out (capacity entries);
+ * KORVO_MISUSE as for korvo_batch_round_array. */
+KORVO_API int korvo_batch_survival_share(const korvo_batch* batch, double* out, size_t capacity);
+
 /* The seed of entry index of a batch seeded with seed: 1 + (z mod 2147483646),
  * z the 64-bit mix of (uint32(seed) << 32) + index (see the manual). */
 KORVO_API int32_t korvo_pair_seed(int32_t seed, int64_t index);

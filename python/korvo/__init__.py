@@ -28,6 +28,12 @@ every core. A Warrior may be shared by any number of threads. Ctrl-C during
 a battle in the main thread stops it after the rounds under way and raises
 KeyboardInterrupt.
 
+korvo.evaluate and korvo.evaluate_battles play a whole population in one
+call on every core; with per_round=True they also count every round (who
+survived, for how many cycles, the most processes, the cells written and
+executed) and give each entry's survival share (see Evaluation and
+RoundNumbers).
+
 The settings are korvo's run parameters, named as its usage screen and
 warriors' predefined constants name them, in lower case: rounds, coresize,
 maxcycles, maxprocesses, maxlength, mindistance, pspacesize, icws88 and
@@ -50,7 +56,8 @@ _lib, library_path = _native.load()
 __version__ = _lib.korvo_version().decode()
 
 __all__ = ["assemble", "assemble_file", "battle", "evaluate", "evaluate_battles", "pair_seed",
-           "Evaluation", "Warrior", "Instruction", "BattleResult", "Error", "AssemblyError",
+           "Evaluation", "RoundNumbers", "Warrior", "Instruction", "BattleResult", "Error",
+           "AssemblyError",
            "SETTINGS", "OPCODES", "MODIFIERS", "MODES", "library_path", "__version__"]
 
 class Error(Exception):
@@ -676,6 +683,15 @@ class Evaluation:
                           (the hill score by default: 3 a win, 1 a tie in a pair)
     rounds             -- rounds played for it
     battles            -- battles in the batch; played -- of them, played in full
+
+    With per_round=True (else both None):
+    survival_share     -- per entry, floats: in each round played, the cycles
+                          its warrior lived over the sum of the cycles every
+                          warrior of its battle lived, averaged over those
+                          rounds (0 when none was played). A score for battles
+                          of three or more: a pair's round ends with the first
+                          death, so both warriors of a pair have 1/2.
+    per_round          -- a RoundNumbers: the rounds' numbers per battle
     """
 
     wins: object
@@ -685,6 +701,38 @@ class Evaluation:
     rounds: object
     battles: int
     played: int
+    survival_share: object = None
+    per_round: object = None
+
+
+@dataclasses.dataclass(frozen=True)
+class RoundNumbers:
+    """What a batch evaluated with per_round=True counted: arrays of battles x
+    rounds x warriors entries, numpy arrays (int32) of that shape when numpy
+    can be imported and not refused, else lists [battle][round][place].
+
+    The battle is its index in the batch: for evaluate() candidate *
+    len(opponents) + opponent, place 0 the candidate and 1 the opponent (with
+    numpy, reshape to (candidates, opponents, rounds, 2)); for a round robin
+    of n warriors the k-th pair i < j in row order, place 0 warrior i; for
+    evaluate_battles() the battle's place in the list. Rounds not played are 0.
+
+    A cycle is one turn of every warrior alive at its start, as korvo-view
+    counts it: a warrior lived to the cycle it lost its last process in (the
+    first cycle is 1); one alive at the end lived the round's cycles.
+
+    survived   -- 1: it had a process at the round's end
+    cycles     -- cycles it lived
+    processes  -- the most processes it held at once
+    written    -- distinct cells its instructions wrote
+    executed   -- distinct cells its processes executed: its coverage
+    """
+
+    survived: object
+    cycles: object
+    processes: object
+    written: object
+    executed: object
 
 
 _numpy_module = None
@@ -727,13 +775,15 @@ def _pointers(held):
     return (ctypes.c_void_p * max(len(held), 1))(*[h.pointer for h in held])
 
 
-def _run(call):
+def _run(call, per_round=False):
     """Runs call(batch pointer), one C call for the whole batch with Python's
     lock released, and reads the arrays. On the main thread the call runs on
     a helper thread, so that Ctrl-C is seen at once: the batch is stopped
     (rounds in play finish), and KeyboardInterrupt raised, carrying
     battles_played and battles."""
     batch = _Handle(_lib.korvo_batch_create(), _lib.korvo_batch_destroy)
+    if per_round:
+        _lib.korvo_batch_count_rounds(batch.pointer, 1)
     try:
         status = _interruptibly(lambda: call(batch.pointer), lambda: _lib.korvo_batch_stop(batch.pointer),
                                 "korvo-batch")
@@ -763,8 +813,45 @@ def _evaluation(batch, numpy):
         else:
             flat = buffer[:entries]
             arrays.append([flat[r * columns:(r + 1) * columns] for r in range(rows)])
+    counted = {}
+    battles, rounds, warriors = ctypes.c_int64(), ctypes.c_int32(), ctypes.c_int32()
+    _lib.korvo_batch_round_shape(batch.pointer, ctypes.byref(battles), ctypes.byref(rounds),
+                                 ctypes.byref(warriors))
+    if warriors.value:
+        counted["survival_share"] = _shares(batch, rows, columns, numpy)
+        counted["per_round"] = _round_numbers(batch, battles.value, rounds.value, warriors.value, numpy)
     return Evaluation(*arrays, battles=_lib.korvo_batch_battle_count(batch.pointer),
-                      played=_lib.korvo_batch_played(batch.pointer))
+                      played=_lib.korvo_batch_played(batch.pointer), **counted)
+
+
+def _shares(batch, rows, columns, numpy):
+    entries = rows * columns
+    buffer = (ctypes.c_double * max(entries, 1))()
+    status = _lib.korvo_batch_survival_share(batch.pointer, buffer, entries)
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
+    if numpy is not None:
+        return numpy.frombuffer(buffer, dtype=numpy.float64, count=entries).reshape(rows, columns).copy()
+    flat = buffer[:entries]
+    return [flat[r * columns:(r + 1) * columns] for r in range(rows)]
+
+
+def _round_numbers(batch, battles, rounds, warriors, numpy):
+    entries = battles * rounds * warriors
+    arrays = []
+    for which in range(len(_native.ROUND_ARRAYS)):
+        buffer = (ctypes.c_int32 * max(entries, 1))()
+        status = _lib.korvo_batch_round_array(batch.pointer, which, buffer, entries)
+        if status != _native.OK:
+            _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
+        if numpy is not None:
+            arrays.append(numpy.frombuffer(buffer, dtype=numpy.int32, count=entries)
+                          .reshape(battles, rounds, warriors).copy())
+        else:
+            flat = buffer[:entries]
+            arrays.append([[flat[(b * rounds + r) * warriors:(b * rounds + r + 1) * warriors]
+                            for r in range(rounds)] for b in range(battles)])
+    return RoundNumbers(*arrays)
 
 
 # In a batch, threads share out the battles (each battle is played on one).
@@ -786,7 +873,8 @@ def _batch_seed(seed, threads):
 
 
 def evaluate(candidates, opponents=None, rounds=1, seed=0, threads=0, fixed_series=False,
-             fixed_position=None, formula=None, numpy=None, first_row=0, **settings):
+             fixed_position=None, formula=None, numpy=None, first_row=0, per_round=False,
+             **settings):
     """Battles every candidate against every opponent (or, without opponents,
     every pair of the candidates once: a round robin) in one call, on
     `threads` threads (0: every core), and returns an Evaluation.
@@ -799,7 +887,10 @@ def evaluate(candidates, opponents=None, rounds=1, seed=0, threads=0, fixed_seri
     numpy arrays when numpy can be imported, False for lists, True to require
     numpy. first_row: the candidates are rows first_row, first_row + 1 ...
     of a larger population with these opponents, so that a population cut
-    into chunks of rows (on a cluster, say) gets the whole batch's seeds. The
+    into chunks of rows (on a cluster, say) gets the whole batch's seeds.
+    per_round: also count every round (the Evaluation's per_round and
+    survival_share); the rounds are then played to their last turn by the
+    simulator's counting variant, and the other arrays are the same. The
     other settings are the module's (see its help).
 
     Ctrl-C stops the batch once the rounds in play are over and raises
@@ -818,18 +909,18 @@ def evaluate(candidates, opponents=None, rounds=1, seed=0, threads=0, fixed_seri
         if first_row:
             raise TypeError("korvo: first_row is for candidates against opponents, not a round robin")
         batch = _run(lambda b: _lib.korvo_batch_round_robin(
-            b, handle.pointer, first_pointers, len(first), seed, threads))
+            b, handle.pointer, first_pointers, len(first), seed, threads), per_round)
     else:
         second = _handles(list(opponents), key, handle)
         second_pointers = _pointers(second)
         batch = _run(lambda b: _lib.korvo_batch_pairs(
             b, handle.pointer, first_pointers, len(first), second_pointers, len(second), seed,
-            first_row * len(second), threads))
+            first_row * len(second), threads), per_round)
     return _evaluation(batch, np)
 
 
 def evaluate_battles(battles, rounds=1, seed=0, threads=0, fixed_series=False, fixed_position=None,
-                     formula=None, numpy=None, first_row=0, **settings):
+                     formula=None, numpy=None, first_row=0, per_round=False, **settings):
     """Plays a list of battles, each a list of the same number of warriors, in
     one call on `threads` threads (0: every core), and returns an Evaluation
     with a row per battle and a column per place. Battle b is what
@@ -850,5 +941,5 @@ def evaluate_battles(battles, rounds=1, seed=0, threads=0, fixed_series=False, f
     pointers = _pointers(held)
     batch = _run(lambda b: _lib.korvo_batch_battles(
         b, handle.pointer, pointers, len(battles), size, seed, _integer("first_row", first_row),
-        threads))
+        threads), per_round)
     return _evaluation(batch, np)

@@ -24,6 +24,7 @@ MISUSE = 64
 
 COUNTERS = 72
 BATCH_ARRAYS = ("wins", "losses", "ties", "scores", "rounds")  # in korvo_c.h's order
+ROUND_ARRAYS = ("survived", "cycles", "processes", "written", "executed")  # in korvo_c.h's order
 WARRIOR_LIMIT = 36
 
 
@@ -147,6 +148,11 @@ def _declare(path):
         "korvo_batch_battle_count": (c_int64, [handle]),
         "korvo_batch_played": (c_int64, [handle]),
         "korvo_batch_array": (c_int, [handle, c_int, ctypes.POINTER(c_int32), c_size_t]),
+        "korvo_batch_count_rounds": (c_int, [handle, c_int]),
+        "korvo_batch_round_shape": (c_int, [handle, ctypes.POINTER(c_int64), ctypes.POINTER(c_int32),
+                                            ctypes.POINTER(c_int32)]),
+        "korvo_batch_round_array": (c_int, [handle, c_int, ctypes.POINTER(c_int32), c_size_t]),
+        "korvo_batch_survival_share": (c_int, [handle, ctypes.POINTER(ctypes.c_double), c_size_t]),
         "korvo_pair_seed": (c_int32, [c_int32, c_int64]),
     }
     functions = types.SimpleNamespace()

@@ -80,6 +80,7 @@ struct korvo_batch {
   mutable std::string error;  // reading an array into too small a place says why
   std::atomic<bool> stop{false};
   std::atomic<int64_t> progress{0};
+  bool countRounds = false;  // korvo_batch_count_rounds
   std::vector<korvo::Warrior> candidates, opponents;
   std::vector<std::vector<korvo::Warrior>> battles;
 };
@@ -526,6 +527,7 @@ int runBatch(korvo_batch* batch, const korvo_settings* settings, int32_t warrior
     how.firstIndex = firstIndex;
     how.stop = &batch->stop;
     how.battlesDone = &batch->progress;
+    how.countRounds = batch->countRounds;
     const int listed = run(values, how);
     if (listed != KORVO_OK) return listed;
     if (batch->result.status != korvo::STATUS_OK) {
@@ -621,6 +623,60 @@ int korvo_batch_array(const korvo_batch* batch, int which, int32_t* out, size_t 
     });
   for (size_t e = 0; e < entries && e < chosen.size(); ++e) out[e] = chosen[e];
   return KORVO_OK;
+}
+
+int korvo_batch_count_rounds(korvo_batch* batch, int on) {
+  if (batch == nullptr) return KORVO_MISUSE;
+  batch->countRounds = on != 0;
+  return KORVO_OK;
+}
+
+int korvo_batch_round_shape(const korvo_batch* batch, int64_t* battles, int32_t* rounds, int32_t* warriors) {
+  if (batch == nullptr) return KORVO_MISUSE;
+  const korvo::RoundCounts& n = batch->result.perRound;
+  if (battles != nullptr) *battles = n.battles;
+  if (rounds != nullptr) *rounds = n.rounds;
+  if (warriors != nullptr) *warriors = n.warriors;
+  return KORVO_OK;
+}
+
+}  // extern "C"
+
+namespace {
+
+// Copies a counted run's array of entries into out, holding capacity.
+template <typename T>
+int copyCounted(const korvo_batch* batch, const std::vector<T>& chosen, size_t entries, T* out, size_t capacity) {
+  return guarded(batch->error, [&] {
+    // A counted run knows its warriors per battle, even one of no battles.
+    if (batch->result.perRound.warriors == 0) return refuse(batch->error, KORVO_MISUSE, text::notCounted);
+    if (capacity < entries || (entries > 0 && out == nullptr))
+      return refuse(batch->error, KORVO_MISUSE,
+                    compose(text::arrayTooSmall, out == nullptr ? size_t(0) : capacity, entries));
+    std::copy(chosen.begin(), chosen.begin() + int64_t(std::min(entries, chosen.size())), out);
+    return int{KORVO_OK};
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+int korvo_batch_round_array(const korvo_batch* batch, int which, int32_t* out, size_t capacity) {
+  if (batch == nullptr) return KORVO_MISUSE;
+  const korvo::RoundCounts& n = batch->result.perRound;
+  const std::vector<int32_t>* arrays[KORVO_ROUND_ARRAYS] = {&n.survived, &n.cycles, &n.processes, &n.written,
+                                                            &n.executed};
+  if (which < 0 || which >= KORVO_ROUND_ARRAYS)
+    return guarded(batch->error, [&] { return refuse(batch->error, KORVO_MISUSE, compose(text::unknownArray, which)); });
+  const size_t entries = size_t(n.battles) * size_t(n.rounds) * size_t(n.warriors);
+  return copyCounted(batch, *arrays[which], entries, out, capacity);
+}
+
+int korvo_batch_survival_share(const korvo_batch* batch, double* out, size_t capacity) {
+  if (batch == nullptr) return KORVO_MISUSE;
+  const korvo::BatchResult& r = batch->result;
+  return copyCounted(batch, r.survivalShare, size_t(r.rows) * size_t(r.columns), out, capacity);
 }
 
 int32_t korvo_pair_seed(int32_t seed, int64_t index) { return korvo::pairSeed(seed, index); }

@@ -21,6 +21,7 @@
 #include "messages/messages.h"
 #include "messages/output.h"
 #include "report/results.h"
+#include "sim/count.h"
 
 namespace korvo {
 
@@ -149,7 +150,35 @@ BatchResult refused(BatchResult& r, int status, std::string text) {
   r.ties.clear();
   r.scores.clear();
   r.rounds.clear();
+  r.perRound = RoundCounts{};
+  r.survivalShare.clear();
   return r;
+}
+
+// A counted battle's rounds into the arrays, and its entries' survival shares.
+void keepCounts(const sim::Counting& counting, int64_t battle, int32_t played, const int64_t* places,
+                BatchResult& r) {
+  RoundCounts& counts = r.perRound;
+  const int32_t count = counts.warriors;
+  const size_t first = size_t(battle) * size_t(counts.rounds) * size_t(count);
+  double share[WARRIOR_LIMIT] = {};
+  for (int32_t round = 0; round < played; ++round) {
+    const sim::RoundCount* c = &counting.rounds[size_t(round) * size_t(count)];
+    int64_t lived = 0;
+    for (int32_t w = 0; w < count; ++w) lived += c[w].cycles;
+    for (int32_t w = 0; w < count; ++w) {
+      const size_t at = first + size_t(round) * size_t(count) + size_t(w);
+      counts.survived[at] = c[w].survived;
+      counts.cycles[at] = c[w].cycles;
+      counts.processes[at] = c[w].processes;
+      counts.written[at] = c[w].written;
+      counts.executed[at] = c[w].executed;
+      // Every warrior lives at least the first cycle, so lived is never 0.
+      share[w] += double(c[w].cycles) / double(lived);
+    }
+  }
+  for (int32_t w = 0; w < count; ++w)
+    if (places[w] >= 0) r.survivalShare[size_t(places[w])] = played > 0 ? share[w] / played : 0.0;
 }
 
 BatchResult run(const Plan& plan, const std::vector<const Warrior*>& everyone, int32_t rows, int32_t columns,
@@ -186,12 +215,23 @@ BatchResult run(const Plan& plan, const std::vector<const Warrior*>& everyone, i
     r.ties.assign(entries, 0);
     r.scores.assign(entries, 0);
     r.rounds.assign(entries, 0);
+    const int32_t count = plan.warriors;
+    RoundCounts& counts = r.perRound;
+    if (how.countRounds) {
+      const size_t numbers = size_t(plan.battles) * size_t(settings.ROUNDS) * size_t(count);
+      counts.battles = plan.battles;
+      counts.rounds = settings.ROUNDS;
+      counts.warriors = count;
+      for (std::vector<int32_t>* a : {&counts.survived, &counts.cycles, &counts.processes, &counts.written,
+                                      &counts.executed})
+        a->assign(numbers, 0);
+      r.survivalShare.assign(entries, 0.0);
+    }
     if (plan.battles == 0) return r;
 
     base::Settings options = MatchAccess::options(settings);
     options.roundThreads = 1;  // battles share out the threads
     const Weights weights(settings);
-    const int32_t count = plan.warriors;
 
     std::atomic<int64_t> next{0};
     std::atomic<int64_t> played{0};
@@ -223,12 +263,15 @@ BatchResult run(const Plan& plan, const std::vector<const Warrior*>& everyone, i
         int64_t places[WARRIOR_LIMIT];
         PlayOptions play;
         play.stop = how.stop;
+        sim::Counting counting;
+        sim::Counting* counted = how.countRounds ? &counting : nullptr;
         while (!stopping()) {
           const int64_t k = next.fetch_add(1, std::memory_order_relaxed);
           if (k >= plan.battles) break;
           plan.battle(k, players, places);
           play.seed = pairSeed(how.seed, how.firstIndex + plan.seedIndex(k));
-          const int status = MatchAccess::play(match, players, size_t(count), options, play);
+          if (counted != nullptr) counting.rounds.assign(size_t(settings.ROUNDS) * size_t(count), {});
+          const int status = MatchAccess::play(match, players, size_t(count), options, play, counted);
           if (status != STATUS_OK) {
             std::string text = errors.text();
             if (text.empty() && status == STATUS_NO_MEMORY) text = msg::driver::outOfMemory;
@@ -249,6 +292,7 @@ BatchResult run(const Plan& plan, const std::vector<const Warrior*>& everyone, i
             r.scores[e] = weights.score(c, count);
             r.rounds[e] = battle.roundsPlayed;
           }
+          if (counted != nullptr) keepCounts(counting, k, battle.roundsPlayed, places, r);
           if (battle.roundsPlayed == settings.ROUNDS) {
             played.fetch_add(1, std::memory_order_relaxed);
             if (how.battlesDone != nullptr) how.battlesDone->fetch_add(1, std::memory_order_relaxed);

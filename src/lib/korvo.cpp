@@ -502,16 +502,18 @@ bool MatchAccess::assembledFor(const Warrior& warrior, const Settings& settled) 
 base::Settings MatchAccess::options(const Settings& settled) { return toOptions(settled); }
 
 int MatchAccess::play(Match& match, const Warrior* const* warriors, size_t count, const base::Settings& options,
-                      const PlayOptions& how) {
+                      const PlayOptions& how, sim::Counting* counting) {
   sim::SimState& state = match.state_->battle;
-  // The flag and counter belong to this call alone.
+  // The flag, the counter and the counting belong to this call alone.
   struct Unwatch {
     sim::SimState& state;
     ~Unwatch() {
       state.stop = nullptr;
       state.roundsDone = nullptr;
+      state.counting = nullptr;
     }
   } unwatch{state};
+  state.counting = counting;
   for (size_t i = 0; i < count; ++i) {
     const Warrior::Data& d = warriors[i]->data();
     sim::Warrior& w = state.warriors[i];

@@ -18,9 +18,10 @@ struct MatchAccess {
   static base::Settings options(const Settings& settled);
   // Plays warriors that passed check on options made from the settled
   // settings; returns the simulator's status. Texts the simulator prints go
-  // to the calling thread's streams.
+  // to the calling thread's streams. With counting, every round is counted
+  // into it (sized by the caller).
   static int play(Match& match, const Warrior* const* warriors, size_t count, const base::Settings& options,
-                  const PlayOptions& how);
+                  const PlayOptions& how, sim::Counting* counting = nullptr);
   // The battle of the last play: its warriors' counters and roundsPlayed.
   static const sim::SimState& battle(const Match& match);
 };

@@ -349,6 +349,7 @@ inline constexpr char help[] =
     "  --output PAGE  the page to write (one HTML file that works offline)\n"
     "  --round N      which of the rounds of -r to record [1]\n"
     "  --seed N       take N in place of the time of day that seeds the placements\n"
+    "  --hide-code    show who holds and runs each cell, never the instructions\n"
     "  --help         this text;  --version  the version\n\n"
     "korvo's options -r -s -c -p -l -d -8 -x -S -f -F -= and -@ keep their meaning;\n"
     "-o and -e are refused. The round's outcome and the page's path are printed.\n";
@@ -357,6 +358,8 @@ inline constexpr char missingValue[] = "korvo-view: %s needs a value\n";
 inline constexpr char badNumber[] = "korvo-view: %s takes a number from %lld to %lld, not \"%s\"\n";
 inline constexpr char givenTwice[] = "korvo-view: %s is given twice\n";
 inline constexpr char noOutput[] = "korvo-view: no page to write: give --output PAGE\n";
+// What a page recorded with --hide-code shows in place of an instruction.
+inline constexpr char codeHidden[] = "(the code is not shown)";
 inline constexpr char sortRefused[] =
     "korvo-view: -o is korvo's sort option and has no use here; the page is named by --output\n";
 inline constexpr char debuggerRefused[] = "korvo-view: -e is refused: a recorded round runs without the debugger\n";
@@ -513,7 +516,8 @@ inline constexpr char usage[] =
     "   korvo-hill resume STORE [-j N]\n"
     "   korvo-hill serve STORE [--listen ADDR:PORT | --listen [IPV6]:PORT] [--trusted-proxy ADDR[,ADDR..]]\n"
     "                    [--queue-limit N] [--store-limit MIB] [--submissions-per-minute N]\n"
-    "                    [--requests-per-minute N] [--request-timeout SECONDS] [-j N]\n";
+    "                    [--requests-per-minute N] [--request-timeout SECONDS] [--replays-per-minute N]\n"
+    "                    [--play FOLDER] [-j N]\n";
 inline constexpr char cannotOpen[] = "cannot open the store \"%s\": %s";
 inline constexpr char notAStore[] = "\"%s\" is not a korvo-hill store";
 inline constexpr char newerStore[] =
@@ -564,6 +568,12 @@ inline constexpr char badNumber[] = "Bad argument for \"%s\": a number from %lld
 inline constexpr char tooManyRequests[] = "too many requests from your address: wait a minute";
 inline constexpr char tooManySubmissions[] = "too many submissions from your address: wait a minute";
 inline constexpr char noSuchWarrior[] = "no such warrior on this hill";
+inline constexpr char noSuchPair[] = "no such pair of members on this hill";
+inline constexpr char tooManyReplays[] =
+    "too many new replays from your address: wait a minute (replays already made are served at once)";
+inline constexpr char replayBusy[] = "another replay is being made: try again in a moment";
+inline constexpr char replayTooLong[] = "this round is too long to replay here";
+inline constexpr char noReplays[] = "this server makes no replays (korvo-view is not beside korvo-hill)";
 inline constexpr char noSuchSubmission[] = "no such submission";
 inline constexpr char bodyTooLarge[] = "the request is too large (a source may have 64 KiB)";
 inline constexpr char serverFailed[] = "the server failed to answer this request";
@@ -578,6 +588,11 @@ inline constexpr char plainBody[] = "send the source as the request's body, not 
 inline constexpr char unreadBody[] = "the request's body could not be read";
 inline constexpr char noSource[] = "no source given";
 inline constexpr char badToken[] = "the token is too long";
+inline constexpr char playMissing[] =
+    "the play page has no file \"%s\" (build it: emcmake cmake -S tools/play -B build-wasm && cmake --build build-wasm)";
+inline constexpr char playTooLarge[] = "the play page's file \"%s\" is larger than %lu MiB";
+inline constexpr char playNoPolicy[] = "\"%s\" states no Content-Security-Policy: it is not the play page";
+inline constexpr char playBadExample[] = "the example \"%s\" named in \"%s\" is not a plain file name";
 inline constexpr char storeGone[] =
     "the store \"%s\" was deleted or replaced while serving: stopping (restart the server on the store)";
 inline constexpr char storeFull[] = "the hill's store is full: no submissions are taken";
@@ -604,6 +619,7 @@ inline constexpr char warriorNotAssembled[] = "Warrior %d did not assemble\n";
 inline constexpr char badThreadCount[] = "Threads must be 0 or more, not %d\n";
 inline constexpr char unknownArray[] = "Unknown batch array %d\n";
 inline constexpr char arrayTooSmall[] = "The array holds %zu entries, the batch has %zu\n";
+inline constexpr char notCounted[] = "The last run of this batch did not count rounds (korvo_batch_count_rounds)\n";
 inline constexpr char badFormulaText[] = "No formula text\n";
 inline constexpr char noFileName[] = "No file name given\n";
 inline constexpr char textWithoutBytes[] = "Text of %lu bytes at NULL\n";

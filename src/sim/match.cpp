@@ -238,7 +238,7 @@ int Match::play(SimState& first, const Settings& options) {
   if (count < 1) return base::STATUS_OK;
   int64_t wanted = options.roundThreads != 0 ? options.roundThreads : int64_t(std::thread::hardware_concurrency());
   wanted = std::min<int64_t>(std::max<int64_t>(wanted, 1), options.ROUNDS);
-  if (wanted <= 1 || options.enterDebugger != 0 || first.recording.observer != nullptr ||
+  if (wanted <= 1 || options.enterDebugger != 0 || first.recording.observer != nullptr || first.counting != nullptr ||
       roundsShareState(first, options))
     return simulate(first, options);
   bool codeValid = false;

@@ -30,7 +30,7 @@ class Match {
   // Plays options.ROUNDS rounds of first's warriors, as simulate plays them
   // on first alone, and returns simulate's status. Rounds run in order on
   // first whenever the debugger can be entered (-e), rounds share state
-  // (roundsShareState), a round is recorded, the loaded code could reach a
+  // (roundsShareState), a round is recorded or counted, the loaded code could reach a
   // fatal cell, or only one thread is asked for (roundThreads 1, or one
   // round). Otherwise options.roundThreads threads (0: the machine's
   // hardware threads) play them, each on a battle of its own: the placement

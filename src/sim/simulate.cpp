@@ -5,6 +5,7 @@
 #include "sim/simulate.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -13,6 +14,7 @@
 #include "base/status.h"
 #include "messages/messages.h"
 #include "messages/output.h"
+#include "sim/count.h"
 #include "sim/duel.h"
 #include "sim/engine.h"
 #include "sim/execute.h"
@@ -526,6 +528,103 @@ void runRecorded(SimState& simState, const Settings& options, RoundObserver& obs
   }
 }
 
+// A counted round: every turn through the counting handlers to the round's
+// last turn, the cycles counted as the recorded rounds' encoder counts them
+// (a turn of every warrior alive at the cycle's start; a death in cycle
+// completed + 1). Only played with debugMode 0. Like the quiet loop it keeps
+// the round in locals and stores the battle's state only when a warrior dies.
+void runCounted(SimState& simState, const Settings& options, Counting& counting) {
+  const int count = options.WARRIORS;
+  const size_t words = (size_t(options.CORESIZE) + 63) / 64;
+  // Per warrior: the cells written, then the cells executed.
+  counting.cells.assign(2 * words * size_t(count), 0);
+  uint64_t* const cells = counting.cells.data();
+  int32_t most[WARRIOR_LIMIT];
+  int64_t died[WARRIOR_LIMIT];
+  std::fill(most, most + count, 1);
+  std::fill(died, died + count, int64_t(-1));
+  CountingEngine engine;
+  static_cast<Engine&>(engine) = simState.engine;
+  engine.moveable = simState.moveable;
+  const std::array<Handler, HANDLER_COUNT>& table = countingHandlers();
+  const Instruction* const core = engine.core;
+  int32_t* const queue = engine.queue;
+  const uint32_t queueSize = engine.queueSize;
+  Warrior* const base = simState.warriors.data();
+  Warrior* w = simState.currentWarrior;
+  int64_t left = simState.cyclesRemaining, ran = 0, cycles = 0;
+  int32_t alive = simState.aliveCount, pending = alive;
+  bool closed = false;  // the last turn completed a cycle
+  for (;;) {
+    const size_t i = size_t(w - base);
+    uint32_t head = w->queueHead;
+    const uint32_t pc = uint32_t(queue[head]);
+    if (++head == queueSize) head = 0;
+    w->queueHead = head;
+    uint64_t* own = cells + 2 * words * i;
+    own[words + pc / 64] |= uint64_t(1) << (pc % 64);
+    engine.written = own;
+    const Step s = table[handlerIndex(core[pc])](int32_t(pc), *w, engine);
+    ++ran;
+    if (s.outcome < OUTCOME_DIE) [[likely]] {
+      appendAddress(queue, queueSize, *w, int32_t(s.address));
+      if (w->processCount > most[i]) most[i] = w->processCount;
+    } else {
+      if (s.outcome == OUTCOME_FATAL) {
+        simState.instructionsExecuted += ran;
+        fatalError();
+      }
+      if (--w->processCount <= 0) {
+        died[i] = cycles + 1;
+        --alive;
+        closed = --pending == 0;
+        if (closed) {
+          ++cycles;
+          pending = alive;
+        }
+        simState.currentWarrior = w;
+        simState.previousWarrior = warriorBefore(w);
+        simState.cyclesRemaining = left;
+        if (handleDeath(simState, options)) break;
+        w = simState.currentWarrior;
+        left = simState.cyclesRemaining;
+        continue;
+      }
+    }
+    closed = --pending == 0;
+    if (closed) {
+      ++cycles;
+      pending = alive;
+    }
+    w = w->nextAlive;
+    if (--left == 0) {
+      simState.currentWarrior = w;
+      simState.previousWarrior = warriorBefore(w);
+      simState.cyclesRemaining = 0;
+      break;
+    }
+  }
+  simState.instructionsExecuted += ran;
+  // A round that ended inside a cycle counts that cycle.
+  const int64_t roundCycles = cycles + (closed ? 0 : 1);
+  const size_t first = size_t(simState.currentRound - 1) * size_t(count);
+  if (simState.currentRound < 1 || first + size_t(count) > counting.rounds.size()) return;
+  for (int k = 0; k < count; ++k) {
+    const uint64_t* own = cells + 2 * words * size_t(k);
+    int64_t written = 0, executed = 0;
+    for (size_t j = 0; j < words; ++j) {
+      written += std::popcount(own[j]);
+      executed += std::popcount(own[words + j]);
+    }
+    RoundCount& c = counting.rounds[first + size_t(k)];
+    c.survived = simState.warriors[k].processCount != 0 ? 1 : 0;
+    c.cycles = int32_t(std::min<int64_t>(c.survived ? roundCycles : died[k], INT32_MAX));
+    c.processes = most[k];
+    c.written = int32_t(written);
+    c.executed = int32_t(executed);
+  }
+}
+
 }  // namespace
 
 void playRound(SimState& simState, const Settings& options, int first, int64_t budget, bool codeValid,
@@ -556,6 +655,8 @@ void playRound(SimState& simState, const Settings& options, int first, int64_t b
   const bool quietRound = simState.debugMode == 0;
   if (observer != nullptr && quietRound)
     runRecorded(simState, options, *observer);
+  else if (simState.counting != nullptr && quietRound)
+    runCounted(simState, options, *simState.counting);
   else if (quietRound && simState.interrupt == nullptr)
     runQuiet(simState, options, codeValid);
   else if (!quietRound || runQuietInterruptible(simState, options, codeValid))

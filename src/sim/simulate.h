@@ -12,6 +12,8 @@
 
 namespace korvo::sim {
 
+struct Counting;
+
 // What a watched battle calls when it stops; the debugger implements it.
 class DebugHook {
  public:
@@ -82,6 +84,9 @@ struct SimState {  // one battle
   // Round 0 records nothing; see Recording.
   Recording recording;
   WriteLog writeLog;  // the recorded instruction's writes
+  // Set: every quiet round is counted into it (see Counting); a recorded
+  // round is recorded instead.
+  Counting* counting = nullptr;
   int32_t roundsPlayed = 0;  // by the last simulate: the counters hold rounds 1 .. roundsPlayed
   int8_t roundCounter[WARRIOR_LIMIT] = {};  // what the last round added to
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -413,6 +414,96 @@ TEST(CBatch, PairsAreMatchesAndArraysAreSized) {
   const auto rrWins = array(b.get(), KORVO_BATCH_WINS), rrLosses = array(b.get(), KORVO_BATCH_LOSSES);
   for (int i = 0; i < 3; ++i)
     for (int j = i + 1; j < 3; ++j) EXPECT_EQ(rrWins[size_t(i * 3 + j)], rrLosses[size_t(j * 3 + i)]);
+}
+
+std::vector<int32_t> roundArray(const korvo_batch* b, int which) {
+  int64_t battles = 0;
+  int32_t rounds = 0, warriors = 0;
+  korvo_batch_round_shape(b, &battles, &rounds, &warriors);
+  std::vector<int32_t> out(size_t(battles) * size_t(rounds) * size_t(warriors));
+  EXPECT_EQ(korvo_batch_round_array(b, which, out.data(), out.size()), KORVO_OK) << korvo_batch_error(b, nullptr);
+  return out;
+}
+
+// Counted rounds agree with the outcome arrays, which counting leaves as they
+// are; their arrays and the shares are copied only into room enough for them.
+TEST(CBatch, CountedRoundsAgreeWithTheOutcomes) {
+  Settings s(korvo_settings_create());
+  korvo_settings_set(s.get(), KORVO_ROUNDS, 6);
+  korvo_settings_set(s.get(), KORVO_WARRIORS, 3);
+  const std::string SCANNER = ";redcode\n;name Scan\nloop add #7, ptr\nptr jmz loop, 100\nmov 4, @ptr\njmp loop\ndat #0\n";
+  Warrior imp = assemble(IMP, s.get()), dwarf = assemble(DWARF, s.get()), scan = assemble(SCANNER, s.get());
+  const korvo_warrior* battles[] = {imp.get(), dwarf.get(), scan.get(), scan.get(), imp.get(), dwarf.get()};
+  Batch b(korvo_batch_create());
+  ASSERT_EQ(korvo_batch_battles(b.get(), s.get(), battles, 2, 3, 7, 0, 2), KORVO_OK);
+  const auto wins = array(b.get(), KORVO_BATCH_WINS), ties = array(b.get(), KORVO_BATCH_TIES),
+             losses = array(b.get(), KORVO_BATCH_LOSSES);
+  std::vector<int32_t> small(5);
+  EXPECT_EQ(korvo_batch_round_array(b.get(), KORVO_ROUND_CYCLES, small.data(), small.size()), KORVO_MISUSE);
+  EXPECT_STREQ(korvo_batch_error(b.get(), nullptr),
+               "The last run of this batch did not count rounds (korvo_batch_count_rounds)\n");
+
+  ASSERT_EQ(korvo_batch_count_rounds(b.get(), 1), KORVO_OK);
+  ASSERT_EQ(korvo_batch_battles(b.get(), s.get(), battles, 2, 3, 7, 0, 2), KORVO_OK);
+  EXPECT_EQ(array(b.get(), KORVO_BATCH_WINS), wins);
+  EXPECT_EQ(array(b.get(), KORVO_BATCH_TIES), ties);
+  EXPECT_EQ(array(b.get(), KORVO_BATCH_LOSSES), losses);
+  int64_t battleCount = 0;
+  int32_t rounds = 0, warriors = 0;
+  ASSERT_EQ(korvo_batch_round_shape(b.get(), &battleCount, &rounds, &warriors), KORVO_OK);
+  EXPECT_EQ(battleCount, 2);
+  EXPECT_EQ(rounds, 6);
+  EXPECT_EQ(warriors, 3);
+  const auto survived = roundArray(b.get(), KORVO_ROUND_SURVIVED), cycles = roundArray(b.get(), KORVO_ROUND_CYCLES),
+             processes = roundArray(b.get(), KORVO_ROUND_PROCESSES),
+             written = roundArray(b.get(), KORVO_ROUND_WRITTEN), executed = roundArray(b.get(), KORVO_ROUND_EXECUTED);
+  std::vector<double> share(6);
+  ASSERT_EQ(korvo_batch_survival_share(b.get(), share.data(), share.size()), KORVO_OK);
+  for (int battle = 0; battle < 2; ++battle) {
+    std::array<double, 3> expected{};
+    for (int round = 0; round < 6; ++round) {
+      const size_t first = size_t((battle * 6 + round) * 3);
+      int32_t longest = 0, lived = 0;
+      for (int w = 0; w < 3; ++w) longest = std::max(longest, cycles[first + size_t(w)]), lived += cycles[first + size_t(w)];
+      for (int w = 0; w < 3; ++w) {
+        const size_t at = first + size_t(w);
+        // A survivor lived to the round's end; the dead died before it or in its last cycle.
+        if (survived[at] != 0) {
+          EXPECT_EQ(cycles[at], longest);
+        }
+        EXPECT_GE(cycles[at], 1);
+        EXPECT_GE(processes[at], 1);
+        EXPECT_GE(executed[at], 1);
+        EXPECT_LE(written[at], 8000);
+        expected[size_t(w)] += double(cycles[at]) / lived / 6;
+      }
+    }
+    for (int w = 0; w < 3; ++w) {
+      const size_t e = size_t(battle * 3 + w);
+      int32_t alive = 0;
+      for (int round = 0; round < 6; ++round) alive += survived[size_t((battle * 6 + round) * 3 + w)];
+      EXPECT_EQ(alive, wins[e] + ties[e]);
+      EXPECT_EQ(6 - alive, losses[e]);
+      EXPECT_DOUBLE_EQ(share[e], expected[size_t(w)]);
+    }
+  }
+  // The imp of the first battle never splits, and writes every cell before it executes it.
+  EXPECT_EQ(processes[0], 1);
+  EXPECT_EQ(written[0], executed[0]);
+
+  EXPECT_EQ(korvo_batch_round_array(b.get(), KORVO_ROUND_CYCLES, small.data(), small.size()), KORVO_MISUSE);
+  EXPECT_STREQ(korvo_batch_error(b.get(), nullptr), "The array holds 5 entries, the batch has 36\n");
+  EXPECT_EQ(korvo_batch_survival_share(b.get(), share.data(), 5), KORVO_MISUSE);
+  EXPECT_EQ(korvo_batch_round_array(b.get(), KORVO_ROUND_ARRAYS, small.data(), 99), KORVO_MISUSE);
+  EXPECT_STREQ(korvo_batch_error(b.get(), nullptr), "Unknown batch array 5\n");
+  EXPECT_EQ(korvo_batch_round_array(b.get(), KORVO_ROUND_WRITTEN, nullptr, 36), KORVO_MISUSE);
+
+  ASSERT_EQ(korvo_batch_count_rounds(b.get(), 0), KORVO_OK);
+  ASSERT_EQ(korvo_batch_battles(b.get(), s.get(), battles, 2, 3, 7, 0, 2), KORVO_OK);
+  ASSERT_EQ(korvo_batch_round_shape(b.get(), &battleCount, &rounds, &warriors), KORVO_OK);
+  EXPECT_EQ(battleCount + rounds + warriors, 0);
+  EXPECT_EQ(korvo_batch_survival_share(b.get(), share.data(), share.size()), KORVO_MISUSE);
+  EXPECT_EQ(korvo_batch_count_rounds(nullptr, 1), KORVO_MISUSE);
 }
 
 TEST(CBatch, RefusalsAndStop) {

@@ -4,9 +4,10 @@
 # recompile the tables again, the slowest compiles of the build.
 #   cmake -DCXX=<compiler> -DSOURCE=<checkout> -P table_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-set(allowed engine.h execute.h handlers.h instruction.h opcodes.h record.h semantics.h warrior.h)
+set(allowed count.h count_step.h engine.h execute.h handlers.h instruction.h logged.h opcodes.h record.h
+    semantics.h warrior.h)
 file(GLOB tables ${SOURCE}/src/sim/handlers_lane*.cpp)
-list(APPEND tables ${SOURCE}/src/sim/record.cpp)
+list(APPEND tables ${SOURCE}/src/sim/record.cpp ${SOURCE}/src/sim/count_first.cpp ${SOURCE}/src/sim/count_second.cpp)
 set(failed "")
 foreach(table IN LISTS tables)
   execute_process(COMMAND ${CXX} -std=c++20 -MM -I${SOURCE}/src ${table}

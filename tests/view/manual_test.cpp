@@ -21,10 +21,11 @@ TEST(ViewManual, RendersAndDescribesTheCommandLine) {
   EXPECT_EQ(lint.output, "") << "the page draws warnings";
   const std::string page = runShell(dir, "groff -man -Tutf8 -P-cbou '" + manualPath + "'").output;
   const std::string help = runShell(dir, "'" KORVO_VIEW_BINARY "' --help").output;
-  for (const char* word : {"--output page", "--round N", "--seed N", "--help", "--version", "EXIT STATUS"}) {
+  for (const char* word : {"--output page", "--round N", "--seed N", "--hide-code", "--help", "--version",
+                           "EXIT STATUS"}) {
     EXPECT_NE(page.find(word), std::string::npos) << word;
   }
-  for (const char* word : {"--output", "--round", "--seed", "-o", "-e"}) {
+  for (const char* word : {"--output", "--round", "--seed", "--hide-code", "-o", "-e"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   removeTree(dir);

@@ -112,6 +112,45 @@ TEST_F(RecordedRound, ReplayGivesTheEnginesCore) {
   }
 }
 
+// With the code hidden the stream holds no instruction: every cell, loaded or
+// written, replays as the empty cell, while who holds and runs which cell and
+// when is the same as in the stream that shows the code; only that page says
+// the code is not shown.
+TEST_F(RecordedRound, HiddenCodeKeepsTheOwnersAndLosesTheInstructions) {
+  if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;
+  for (const Battle& b : {battles()[0], battles()[4]}) {
+    SCOPED_TRACE(b.args.back());
+    ASSERT_TRUE(setUp(b.args, b.timeSeed));
+    korvo::view::Encoder shown;
+    korvo::view::playRecorded(program, 1, shown);
+    const korvo::view::PageInput shownPage = korvo::view::pageInput(program, 1, shown);
+    ASSERT_TRUE(setUp(b.args, b.timeSeed));
+    korvo::view::Encoder hidden(true);
+    korvo::view::playRecorded(program, 1, hidden);
+    const korvo::view::PageInput hiddenPage = korvo::view::pageInput(program, 1, hidden);
+    ASSERT_EQ(hidden.info().turns, shown.info().turns);
+    korvo::view::Replay open, closed;
+    ASSERT_TRUE(open.load(shown.info(), shown.bytes()));
+    ASSERT_TRUE(closed.load(hidden.info(), hidden.bytes()));
+    const korvo::Cell fill = hidden.info().fill;
+    for (const korvo::view::WarriorLoad& load : closed.loads())
+      for (const korvo::Cell& c : load.code) EXPECT_TRUE(c == fill);
+    bool codeShown = false;
+    for (int64_t cycle : {int64_t(0), int64_t(10), int64_t(1000), hidden.info().cycles}) {
+      const korvo::view::ReplayState with = open.seek(cycle);
+      const korvo::view::ReplayState& without = closed.seek(cycle);
+      EXPECT_TRUE(without.owner == with.owner) << cycle;
+      EXPECT_TRUE(without.writtenIn == with.writtenIn) << cycle;
+      EXPECT_TRUE(std::all_of(without.core.begin(), without.core.end(), [&](const korvo::Cell& c) { return c == fill; }))
+          << cycle;
+      codeShown = codeShown || !std::all_of(with.core.begin(), with.core.end(), [&](const korvo::Cell& c) { return c == fill; });
+    }
+    EXPECT_TRUE(codeShown);
+    EXPECT_NE(korvo::view::headerJson(hiddenPage).find("\"codeHidden\":\"(the code is not shown)\""), std::string::npos);
+    EXPECT_EQ(korvo::view::headerJson(shownPage).find("codeHidden"), std::string::npos);
+  }
+}
+
 // A stream cut short, or with bytes to spare, does not replay.
 TEST_F(RecordedRound, DamagedStreamIsRefused) {
   if (!haveHill()) GTEST_SKIP() << "the shared warriors are not at " << hill;

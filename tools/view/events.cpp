@@ -19,7 +19,8 @@ int32_t Encoder::offset(int32_t value) const {
   return value > info_.coreSize / 2 ? value - info_.coreSize : value;
 }
 
-void Encoder::putCell(const Cell& cell) {
+void Encoder::putCell(const Cell& given) {
+  const Cell& cell = hideCode_ ? info_.fill : given;
   uint8_t modes = uint8_t((cell.aMode & 7) | (cell.bMode & 7) << 3);
   if (cell.flags == 1) modes |= CELL_FLAG_MARK;
   if (cell.flags > 1) modes |= CELL_FLAG_BYTE;

@@ -66,9 +66,12 @@ struct StreamInfo {
   int64_t cycles = 0;  // the last one may be incomplete
 };
 
-// Records the round it observes.
+// Records the round it observes. With the code hidden every cell it writes
+// down, loaded or written, is the round's empty cell: the stream still tells
+// who holds, writes and runs which cell and when, never what the cell holds.
 class Encoder : public RoundObserver {
  public:
+  explicit Encoder(bool hideCode = false) : hideCode_(hideCode) {}
   void roundBegins(const RecordedRound& round) override;
   void turnTaken(const Turn& turn, const RecordedRound& round) override;
 
@@ -77,6 +80,7 @@ class Encoder : public RoundObserver {
   int64_t cyclesCompleted() const { return cycles_; }
   // Per warrior: the cycle it lost its last process in, or -1.
   const std::vector<int64_t>& deaths() const { return deaths_; }
+  bool codeHidden() const { return hideCode_; }
 
  private:
   void putCell(const Cell& cell);
@@ -91,6 +95,7 @@ class Encoder : public RoundObserver {
   int32_t alive_ = 0, pending_ = 0;
   bool midCycle_ = false;
   int64_t turns_ = 0, cycles_ = 0;
+  bool hideCode_ = false;
 };
 
 // The replayed state after some whole number of cycles.

@@ -39,6 +39,7 @@ struct ViewArguments {
   bool haveRound = false;
   int64_t seed = -1;
   bool haveSeed = false;
+  bool hideCode = false;
   std::vector<char*> korvoArgs;
 };
 
@@ -53,6 +54,10 @@ int splitArguments(int argc, char** argv, ViewArguments& args) {
   args.korvoArgs.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
+    if (word == "--hide-code") {
+      args.hideCode = true;
+      continue;
+    }
     if (word != "--output" && word != "--round" && word != "--seed") {
       args.korvoArgs.push_back(argv[i]);
       continue;
@@ -124,7 +129,7 @@ int run(int argc, char** argv) {
 
   if (const int status = run.assembleAll(); status != 0) run.finish(status);
   if (args.haveSeed) run.giveSeed(int32_t(args.seed));
-  view::Encoder encoder;
+  view::Encoder encoder(args.hideCode);
   if (const int status = view::playRecorded(run, args.round, encoder); status != 0) run.finish(status);
   const view::PageInput input = view::pageInput(run, args.round, encoder);
   const std::string text = view::buildPage(input);

@@ -111,6 +111,11 @@ std::string headerJson(const PageInput& in) {
   appendColour(j, FILL_COLOUR);
   appendKey(j, "executingColour");
   appendColour(j, EXECUTING_COLOUR);
+  // Only a page with the code hidden says so, so any other page is as it was.
+  if (in.codeHidden) {
+    appendKey(j, "codeHidden");
+    j += '"' + jsonText(msg::view::codeHidden) + '"';
+  }
   appendKey(j, "outcome");
   j += '"' + jsonText(in.outcome) + '"';
   appendKey(j, "texts");

@@ -20,6 +20,7 @@ struct PageInput {
   int64_t round = 1, rounds = 1;
   int32_t maxCycles = 0, maxProcesses = 0;
   bool icws88 = false;
+  bool codeHidden = false;  // the stream was recorded with the code hidden
   std::string outcome;  // the line korvo-view prints, without its "\n"
 };
 

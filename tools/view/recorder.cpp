@@ -45,6 +45,7 @@ PageInput pageInput(const ProgramRun& run, int64_t round, const Encoder& encoder
   input.maxCycles = o.MAXCYCLES;
   input.maxProcesses = o.MAXPROCESSES;
   input.icws88 = o.icws88 != 0;
+  input.codeHidden = encoder.codeHidden();
   input.outcome = outcomeLine(run, round, encoder);
   return input;
 }

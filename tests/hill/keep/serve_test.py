@@ -9,6 +9,7 @@ ones refused with their own HTTP status; hostile names inert in every page
 and answer; a rate limit per address that X-Forwarded-For fools only from a
 trusted proxy; a full queue answers 503. Every wait is bounded."""
 
+import base64
 import concurrent.futures
 import html
 import http.client
@@ -426,6 +427,84 @@ def store_lost(work):
             check(names == [], "nothing is played into the store put in its place: %s" % names)
 
 
+PLAY_FILES = ["index.html", "play.css", "play.js", "worker.js", "viewer.html", "viewer.js", "view.css", "view.js",
+              "icon.svg", "korvo.js", "korvo.wasm", "examples/list.txt"]
+
+
+def play_folder(work, name, examples, policy="default-src 'none'; script-src 'self'"):
+    """A stand-in for the play page's folder: its files, each holding its own
+    name, and the examples listed."""
+    folder = os.path.join(work, name)
+    os.makedirs(os.path.join(folder, "examples", "sub"), exist_ok=True)
+    for f in PLAY_FILES:
+        with open(os.path.join(folder, f), "w") as out:
+            if f == "index.html" and policy is not None:
+                out.write('<meta http-equiv="Content-Security-Policy" content="%s">\n' % policy)
+            out.write("this is %s\n" % f)
+    with open(os.path.join(folder, "examples", "list.txt"), "w") as out:
+        out.write("".join(e + "\n" for e in examples))
+    for e in examples + ["unlisted.red"]:
+        if ".." not in e:
+            with open(os.path.join(folder, "examples", e), "w") as out:
+                out.write(";name %s\n" % e)
+    with open(os.path.join(folder, "secret.txt"), "w") as out:
+        out.write("not part of the page\n")
+    return folder
+
+
+def play_page(store, work):
+    """--play FOLDER: the page's fixed files and listed examples, each with its
+    type and the page's own policy; nothing else of the folder, whatever the
+    request spells."""
+    for what, folder, said in [
+        ("a missing folder", os.path.join(work, "nothing-here"), "the play page has no file"),
+        ("an example outside the folder", play_folder(work, "p1", ["../../secret.red"]), "is not a plain file name"),
+        ("an example not there", play_folder(work, "p2", ["gone.red"]), "gone.red"),
+        ("a page stating no policy", play_folder(work, "p3", ["a.red"], None), "states no Content-Security-Policy"),
+    ]:
+        if what == "an example not there":
+            os.remove(os.path.join(folder, "examples", "gone.red"))
+        r = subprocess.run([HILL, "serve", store, "--listen", "127.0.0.1:0", "--play", folder], capture_output=True,
+                           timeout=30)
+        check(r.returncode == 2 and said in r.stderr.decode() and not r.stdout,
+              "--play with %s is refused: %d %r" % (what, r.returncode, r.stderr[:200]))
+    policy = "default-src 'none'; script-src 'self'; worker-src 'self'"
+    folder = play_folder(work, "page", ["a.red", "sub/b.red"], policy)
+    types = {"index.html": "text/html", "play.css": "text/css", "play.js": "text/javascript",
+             "korvo.wasm": "application/wasm", "icon.svg": "image/svg+xml", "examples/list.txt": "text/plain",
+             "examples/sub/b.red": "text/plain"}
+    with Server(store, "--play", folder) as s:
+        status, headers, body = s.ask("GET", "/play")
+        check(status in (301, 302) and headers.get("Location") == "/play/", "/play leads to /play/: %d" % status)
+        for path, name in [("/play/", "index.html")] + [("/play/" + f, f) for f in PLAY_FILES] + [
+                ("/play/examples/a.red", "examples/a.red"), ("/play/examples/sub/b.red", "examples/sub/b.red")]:
+            c = http.client.HTTPConnection("127.0.0.1", s.port, timeout=60)
+            c.request("GET", path)
+            r = c.getresponse()
+            body = r.read()
+            policies = r.headers.get_all("Content-Security-Policy") or []
+            c.close()
+            want = types.get(name)
+            expected = {"examples/list.txt": b"a.red\nsub/b.red\n", "examples/a.red": b";name a.red\n",
+                        "examples/sub/b.red": b";name sub/b.red\n"}.get(name, b"this is %s\n" % name.encode())
+            check(r.status == 200 and body.endswith(expected),
+                  "%s is the page's %s: %d %r" % (path, name, r.status, body[:60]))
+            check(want is None or r.headers.get("Content-Type", "").startswith(want),
+                  "%s is %s: %s" % (path, want, r.headers.get("Content-Type")))
+            # The worker compiles the module: that, and only that, is added for it.
+            own = policy.replace("script-src ", "script-src 'wasm-unsafe-eval' ") if name == "worker.js" else policy
+            check(policies == [own], "%s carries the page's own policy only: %s" % (path, policies))
+        for path in ["/play/secret.txt", "/play/examples/unlisted.red", "/play/examples/../secret.txt",
+                     "/play/../s.db", "/play/%2e%2e/s.db", "/play/examples/%2e%2e/secret.txt", "/play/examples/",
+                     "/play/index.html/", "/play/./index.html", "/play//index.html", "/play/INDEX.HTML"]:
+            answer = s.raw(b"GET %s HTTP/1.1\r\nHost: h\r\n\r\n" % path.encode())
+            check(status_of(answer) in (400, 404) and b"not part of the page" not in answer and b"SQLite" not in answer,
+                  "%s names no file: %r" % (path, answer[:40]))
+        check(s.ask("GET", "/hill/x")[0] == 200, "the hills are served beside the page")
+    with Server(store) as s:
+        check(s.ask("GET", "/play/")[0] == 404, "without --play there is no page")
+
+
 def refused_options(store):
     taken = socket.socket()
     taken.bind(("127.0.0.1", 0))
@@ -475,6 +554,152 @@ def ipv6_loopback(store):
         check(status == 200 and b"Hills" in page, "the hills page over [::1]: %d" % status)
 
 
+def page_data(page):
+    """The header and the turn stream a korvo-view page embeds (none that
+    decodes when it is no such page)."""
+    header = re.search(rb'<script id="korvo-header" type="application/json">(.*?)</script>', page, re.S)
+    data = re.search(rb'<script id="korvo-data" type="application/octet-stream">(.*?)</script>', page, re.S)
+    if not header or not data:
+        return {"warriors": [], "turns": 0, "fill": [None] * 6}, b"x"
+    return json.loads(header.group(1)), base64.b64decode(b"".join(data.group(1).split()))
+
+
+def stream_cells(header, data):
+    """Every cell the stream holds, loaded or written, as written; None when
+    the stream does not decode to the turns its header counts."""
+    at = 0
+
+    def unsigned():
+        nonlocal at
+        value, shift = 0, 0
+        while True:
+            byte = data[at]
+            at += 1
+            value |= (byte & 0x7F) << shift
+            if not byte & 0x80:
+                return value
+            shift += 7
+
+    def signed():
+        u = unsigned()
+        return -(u + 1) // 2 if u & 1 else u // 2
+
+    def cell():
+        nonlocal at
+        code, modes = data[at], data[at + 1]
+        at += 2
+        flags = 1 if modes & 0x40 else 0
+        if modes & 0x80:
+            flags = data[at]
+            at += 1
+        return (code, flags, modes & 7, (modes >> 3) & 7, signed(), signed())
+
+    cells = []
+    try:
+        for _ in header["warriors"]:
+            unsigned()
+            unsigned()
+            cells += [cell() for _ in range(unsigned())]
+        for _ in range(header["turns"]):
+            head = data[at]
+            at += 1
+            if head & 0x20:
+                signed()
+            for _ in range(head & 7):
+                signed()
+                cells.append(cell())
+    except IndexError:
+        return None
+    return cells if at == len(data) else None
+
+
+def replays(work):
+    """Each pair's first round as korvo-view's own page, made once and then
+    served from the cache, without code on a private hill; new replays are
+    limited per address, and only pairs of members have one."""
+    store = os.path.join(work, "replays.db")
+    small = ["-r", "3", "-s", "800", "-c", "2000", "-l", "20", "-d", "20"]
+    bodies = {"Stone": "add #4, 3\nmov 2, @2\njmp -2\ndat 0, 0\n", "Runner": "mov 0, 1\n",
+              "Paper": "spl 0\nmov -1, 7\njmp -1\n"}
+    files = {}
+    for name, body in bodies.items():
+        files[name] = os.path.join(work, name + ".red")
+        with open(files[name], "wb") as f:
+            f.write(b";redcode\n;name %s\n;author replayer\n; a secret note zq8\n%s" % (name.encode(), body.encode()))
+    for key, public in (("pub", True), ("priv", False)):
+        run("create", store, key, "--size", "0", "--seed", "5", *(["--public"] if public else []), *small)
+        run("submit", store, "--hill", key, *files.values())
+    db = sqlite3.connect(store)
+    seq = {(k, n): q for k, n, q in db.execute("SELECT h.key, w.name, w.seq FROM warriors w JOIN hills h ON h.id = w.hill")}
+    stored = db.execute("SELECT a.name, b.name, p.seed FROM pairs p JOIN warriors a ON a.hash = p.first AND a.hill = p.hill "
+                        "JOIN warriors b ON b.hash = p.second AND b.hill = p.hill JOIN hills h ON h.id = p.hill "
+                        "WHERE h.key = 'pub' AND a.name = 'Stone' AND b.name = 'Runner' "
+                        "OR h.key = 'pub' AND a.name = 'Runner' AND b.name = 'Stone'").fetchall()
+    db.close()
+    check(len(stored) == 1, "the pair Stone - Runner is stored once: %r" % stored)
+    first, second, seed = stored[0]
+    view = os.path.join(os.path.dirname(HILL), "korvo-view")
+    with Server(store, "--replays-per-minute", "3", "--requests-per-minute", "1000") as s:
+        # The links on a warrior's results page, one per other member.
+        status, _, page = s.ask("GET", "/hill/pub/warrior/%d" % seq[("pub", "Stone")])
+        links = re.findall(rb'href="(/hill/pub/replay/\d+/\d+)"', page)
+        check(status == 200 and len(links) == 2, "the results page links each pair's replay: %r" % links)
+        there = "/hill/pub/replay/%d/%d" % (seq[("pub", "Stone")], seq[("pub", "Runner")])
+        back = "/hill/pub/replay/%d/%d" % (seq[("pub", "Runner")], seq[("pub", "Stone")])
+        check(there.encode() in links, "the link names the pair by its members' numbers")
+
+        status, headers, made = s.ask("GET", there)
+        check(status == 200 and headers.get("X-Korvo-Replay") == "made", "a replay is made: %d %r" % (status, headers))
+        out = os.path.join(work, "view.html")
+        r = subprocess.run([view, *small, "--seed", str(seed), "--round", "1", "--output", out, files[first],
+                            files[second]], capture_output=True, timeout=120)
+        check(r.returncode == 0, "korvo-view plays the pair: %r" % r.stderr[:200])
+        with open(out, "rb") as f:
+            check(made == f.read(), "the replay is korvo-view's page of that pair, seed and round")
+        header, data = page_data(made)
+        cells = stream_cells(header, data)
+        fill = header["fill"]
+        check(cells is not None and any(c[0] != fill[0] for c in cells), "a public hill's replay shows the code")
+
+        for path in (there, back):
+            status, headers, again = s.ask("GET", path)
+            check(status == 200 and headers.get("X-Korvo-Replay") == "cached" and again == made,
+                  "asked again (%s), the replay comes from the cache: %d %r" % (path, status, headers))
+
+        private = "/hill/priv/replay/%d/%d" % (seq[("priv", "Stone")], seq[("priv", "Paper")])
+        status, headers, hidden = s.ask("GET", private)
+        check(status == 200 and headers.get("X-Korvo-Replay") == "made", "a private hill's replay is made: %d" % status)
+        header, data = page_data(hidden)
+        cells = stream_cells(header, data)
+        empty = (fill[0], fill[1], fill[2], fill[3], fill[4], fill[5])
+        check(cells is not None and len(cells) > 0 and all(c == empty for c in cells),
+              "a private hill's replay holds no instruction: every cell is the empty one")
+        check(header.get("codeHidden") == "(the code is not shown)" and b"zq8" not in hidden,
+              "a private hill's replay says the code is not shown and holds no source")
+
+        # Three new replays a minute from one address: the third is made, the
+        # fourth refused, and one already made is still served.
+        status, _, _ = s.ask("GET", "/hill/pub/replay/%d/%d" % (seq[("pub", "Stone")], seq[("pub", "Paper")]))
+        check(status == 200, "a third new replay is made: %d" % status)
+        status, headers, body = s.ask("GET", "/hill/pub/replay/%d/%d" % (seq[("pub", "Runner")], seq[("pub", "Paper")]))
+        check(status == 429 and b"too many new replays" in body and "X-Korvo-Replay" not in headers,
+              "a fourth new replay in the minute is refused: %d" % status)
+        status, headers, _ = s.ask("GET", there)
+        check(status == 200 and headers.get("X-Korvo-Replay") == "cached", "a replay made is served past the limit")
+
+        for bogus in ("/hill/pub/replay/%d/%d" % (seq[("pub", "Stone")], seq[("pub", "Stone")]),
+                      "/hill/pub/replay/%d/999999" % seq[("pub", "Stone")], "/hill/pub/replay/0/1",
+                      "/hill/none/replay/1/2", "/hill/pub/replay/1/x", "/hill/pub/replay/1/2/3",
+                      "/hill/pub/replay/1234567890/1"):
+            status, headers, _ = s.ask("GET", bogus)
+            check(status == 404 and "X-Korvo-Replay" not in headers, "no replay for %s: %d" % (bogus, status))
+    # Written pages have no server to make replays: no links.
+    pages = os.path.join(work, "replay-pages")
+    run("pages", store, "pub", pages)
+    with open(os.path.join(pages, "warrior-%d.html" % seq[("pub", "Stone")]), "rb") as f:
+        check(b"/replay/" not in f.read(), "written pages link no replays")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         store = os.path.join(work, "s.db")
@@ -493,6 +718,8 @@ def main():
         store_failure(work)
         store_limit(work)
         store_lost(work)
+        replays(work)
+        play_page(store, work)
     if failures:
         print("%d failed" % len(failures))
         return 1

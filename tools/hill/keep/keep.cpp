@@ -443,6 +443,10 @@ int serveCommand(const Args& a) {
     std::string error;
     if (!listenAddress(it->second, o.host, o.port, error)) return refuse(2, error);
   }
+  if (auto it = a.values.find("--play"); it != a.values.end()) {
+    if (it->second.empty()) return refuse(2, format(text::needs, "--play", "the play page's folder"));
+    o.playFolder = it->second;
+  }
   if (auto it = a.values.find("--trusted-proxy"); it != a.values.end()) {
     std::size_t at = 0;
     while (at <= it->second.size()) {
@@ -454,11 +458,13 @@ int serveCommand(const Args& a) {
   }
   long long queue = o.queueLimit, mib = o.storeLimit >> 20, rate = o.submissionsPerMinute;
   long long requests = std::max(o.requestsPerMinute, o.submissionsPerMinute * 2), seconds = o.requestSeconds;
+  long long replays = o.replaysPerMinute;
   std::string error;
   if (!number(a, "--queue-limit", 0, 1000000, queue, error) || !number(a, "--store-limit", 1, 1 << 20, mib, error) ||
       !number(a, "--submissions-per-minute", 1, 1000000, rate, error) ||
       !number(a, "--requests-per-minute", 1, 1000000, requests, error) ||
-      !number(a, "--request-timeout", 1, 3600, seconds, error))
+      !number(a, "--request-timeout", 1, 3600, seconds, error) ||
+      !number(a, "--replays-per-minute", 1, 1000000, replays, error))
     return refuse(2, error);
   o.queueLimit = queue;
   o.storeLimit = mib << 20;
@@ -467,6 +473,7 @@ int serveCommand(const Args& a) {
   if (a.values.count("--requests-per-minute") == 0) requests = std::max<long long>(requests, rate * 2);
   o.requestsPerMinute = static_cast<int>(requests);
   o.requestSeconds = static_cast<int>(seconds);
+  o.replaysPerMinute = static_cast<int>(replays);
 #ifdef KORVO_HILL_SERVE
   return serve(o);
 #else
@@ -494,7 +501,7 @@ int runCommand(int argc, char** argv) {
   if (command == "serve") {
     const Args a = readArgs(argc, argv,
                             {"--listen", "--trusted-proxy", "--queue-limit", "--store-limit", "--submissions-per-minute",
-                             "--requests-per-minute", "--request-timeout"},
+                             "--requests-per-minute", "--request-timeout", "--replays-per-minute", "--play"},
                             {}, false);
     return a.error.empty() ? serveCommand(a) : refuse(2, a.error);
   }

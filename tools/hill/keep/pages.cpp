@@ -18,9 +18,9 @@ std::string pageHead(const std::string& title) {
          escaped(title) + "</h1>\n";
 }
 
-std::string historyPage(const HillInfo& h, const std::vector<Event>& events) {
+std::string historyPage(const HillInfo& h, const std::vector<Event>& events, const std::string& ranking) {
   std::string out = pageHead(format(text::historyTitle, h.key.c_str()));
-  out += "<p><a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>time</th><th>what</th><th>warrior</th>"
+  out += "<p><a href=\"" + escaped(ranking) + "\">ranking</a></p>\n<table><thead><tr><th>time</th><th>what</th><th>warrior</th>"
          "<th>other</th><th>note</th></tr></thead><tbody>\n";
   for (const Event& e : events)
     out += "<tr><td>" + escaped(e.time) + "</td><td>" + escaped(e.kind) + "</td><td>" + escaped(e.warrior) +
@@ -28,13 +28,15 @@ std::string historyPage(const HillInfo& h, const std::vector<Event>& events) {
   return out + "</tbody></table>\n</body></html>\n";
 }
 
-std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table) {
+std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table,
+                        bool replays, const std::string& ranking) {
   std::string out = pageHead(format(text::warriorTitle, me.warrior.name.c_str(), h.key.c_str()));
   out += "<p>by " + escaped(me.warrior.author) + ", rank " + std::to_string(me.rank) + ", score " +
          fixedPoint(me.score, 2) + " (95% interval " + intervalText(me.interval) + "), age " +
          std::to_string(me.warrior.age) + ", submitted " + escaped(me.warrior.submitted) +
-         ". <a href=\"index.html\">ranking</a></p>\n<table><thead><tr><th>against</th><th>wins</th><th>losses</th>"
-         "<th>ties</th><th>seed</th></tr></thead><tbody>\n";
+         ". <a href=\"" + escaped(ranking) + "\">ranking</a></p>\n<table><thead><tr><th>against</th><th>wins</th><th>losses</th>"
+         "<th>ties</th><th>seed</th>" +
+         std::string(replays ? "<th>replay</th>" : "") + "</tr></thead><tbody>\n";
   for (const Ranked& other : table) {
     if (other.warrior.id == me.warrior.id) continue;
     const std::optional<StoredPair> p = store.pair(h, me.warrior.hash, other.warrior.hash);
@@ -43,7 +45,11 @@ std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const
     const Outcome& o = p->outcome;
     out += "<tr><td>" + escaped(other.warrior.name) + "</td><td>" + std::to_string(first ? o.aWins : o.bWins) +
            "</td><td>" + std::to_string(first ? o.bWins : o.aWins) + "</td><td>" + std::to_string(o.ties) +
-           "</td><td>" + (p->seed ? std::to_string(*p->seed) : std::string("-")) + "</td></tr>\n";
+           "</td><td>" + (p->seed ? std::to_string(*p->seed) : std::string("-")) + "</td>";
+    if (replays)
+      out += "<td><a class=\"replay\" href=\"/hill/" + escaped(h.key) + "/replay/" + std::to_string(me.warrior.seq) +
+             "/" + std::to_string(other.warrior.seq) + "\">round 1</a></td>";
+    out += "</tr>\n";
   }
   out += "</tbody></table>\n";
   if (h.open) out += "<h2>Source</h2>\n<pre>" + escaped(me.warrior.source) + "</pre>\n";
@@ -73,10 +79,10 @@ nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& 
 }
 
 
-std::string warriorPageBySeq(Store& store, const HillInfo& h, int64_t seq) {
+std::string warriorPageBySeq(Store& store, const HillInfo& h, int64_t seq, bool replays) {
   const std::vector<Ranked> table = store.ranking(h);
   for (const Ranked& r : table)
-    if (r.warrior.seq == seq) return warriorPage(store, h, r, table);
+    if (r.warrior.seq == seq) return warriorPage(store, h, r, table, replays, "/hill/" + h.key);
   return "";
 }
 

@@ -13,10 +13,16 @@ namespace korvo::hill::keep {
 nlohmann::ordered_json statusJson(const HillInfo& h, const std::vector<Ranked>& table);
 // Oldest first: submissions, challenges, push-offs, replacements, removals.
 nlohmann::ordered_json historyJson(const HillInfo& h, const std::vector<Event>& events);
-std::string historyPage(const HillInfo& h, const std::vector<Event>& events);
-std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table);
-// "" when no member has that submission number.
-std::string warriorPageBySeq(Store& store, const HillInfo& h, int64_t seq);
+// `ranking` is where the link back to the ranking goes: the written pages'
+// index.html beside them, or the served ranking's address.
+std::string historyPage(const HillInfo& h, const std::vector<Event>& events,
+                        const std::string& ranking = "index.html");
+// With `replays` (a page the server answers) each pair links to a replay of
+// its first round; written pages have no server behind them to make one.
+std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const std::vector<Ranked>& table,
+                        bool replays = false, const std::string& ranking = "index.html");
+// The served page; "" when no member has that submission number.
+std::string warriorPageBySeq(Store& store, const HillInfo& h, int64_t seq, bool replays = false);
 // The ranking page with links to the hill's other pages, its date and version.
 std::string rankingPage(Store& store, const HillInfo& h);
 std::string hillsPage(Store& store);

@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,15 +17,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "hill/keep/pages.h"
+#include "hill/keep/replay.h"
 #include "hill/keep/store.h"
 #include "hill/reports.h"
 #include "hill/text.h"
@@ -62,6 +66,49 @@ class RateLimit {
   int perMinute_;
   std::mutex mutex_;
   std::map<std::string, std::vector<std::chrono::steady_clock::time_point>> seen_;
+};
+
+// Replays made, the most recently asked for kept, bounded in count and in
+// bytes. A round too long to replay is kept as that answer, so asking again
+// costs nothing either. Keys are made of the hill and the two code hashes,
+// never of a request's words, and nothing is kept on disk.
+class ReplayCache {
+ public:
+  struct Entry {
+    int status = 200;
+    std::string page;
+  };
+  static constexpr std::size_t COUNT = 64;
+  static constexpr std::size_t BYTES = std::size_t{64} << 20;
+  static constexpr std::size_t PAGE = std::size_t{16} << 20;  // a page larger than this is not made
+
+  std::optional<Entry> find(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    order_.splice(order_.begin(), order_, it->second.second);
+    return it->second.first;
+  }
+
+  void put(const std::string& key, Entry entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (entries_.count(key) != 0) return;
+    bytes_ += entry.page.size();
+    order_.push_front(key);
+    entries_.emplace(key, std::make_pair(std::move(entry), order_.begin()));
+    while (entries_.size() > COUNT || bytes_ > BYTES) {
+      const auto last = entries_.find(order_.back());
+      bytes_ -= last->second.first.page.size();
+      entries_.erase(last);
+      order_.pop_back();
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::string> order_;  // the most recently asked for first
+  std::map<std::string, std::pair<Entry, std::list<std::string>::iterator>> entries_;
+  std::size_t bytes_ = 0;
 };
 
 // What one connection may cost. It carries one request (no keep-alive, so
@@ -264,6 +311,125 @@ std::string dumped(const Json& j) {
   return out + "\n";
 }
 
+// The browser page, read once at the start: its files by the names the
+// page's folder has them under, each with its type. A request is looked up
+// among these names, so nothing it says reaches the file system.
+struct PlayFile {
+  std::string content, type, policy;
+};
+
+constexpr const char* PLAY_FILES[] = {"index.html", "play.css",   "play.js",    "worker.js", "viewer.html",
+                                      "viewer.js",  "view.css",   "view.js",    "icon.svg",  "korvo.js",
+                                      "korvo.wasm", "examples/list.txt"};
+constexpr std::size_t PLAY_FILE_LIMIT = 32 << 20;
+
+std::string playType(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  if (ext == ".html") return "text/html; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
+  if (ext == ".js") return "text/javascript; charset=utf-8";
+  if (ext == ".wasm") return "application/wasm";
+  if (ext == ".svg") return "image/svg+xml";
+  return "text/plain; charset=utf-8";
+}
+
+bool readPlayFile(const std::string& path, std::string& content, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = format(text::playMissing, path.c_str());
+    return false;
+  }
+  if (static_cast<std::size_t>(st.st_size) > PLAY_FILE_LIMIT) {
+    error = format(text::playTooLarge, path.c_str(), static_cast<unsigned long>(PLAY_FILE_LIMIT >> 20));
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error = format(text::playMissing, path.c_str());
+    return false;
+  }
+  content.clear();
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && content.size() <= PLAY_FILE_LIMIT)
+    content.append(buffer, got);
+  const bool ok = std::ferror(f) == 0 && content.size() <= PLAY_FILE_LIMIT;
+  std::fclose(f);
+  if (!ok) error = format(text::playMissing, path.c_str());
+  return ok;
+}
+
+// An example's name as the page's list gives it: a file of letters, digits,
+// "_" and "-" ending in .red, at most one folder deep.
+bool exampleName(const std::string& name) {
+  if (name.size() < 5 || name.size() > 64 || name.compare(name.size() - 4, 4, ".red") != 0) return false;
+  int slashes = 0;
+  for (std::size_t i = 0; i + 4 < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '/') {
+      if (++slashes > 1 || i == 0 || name[i - 1] == '/') return false;
+    } else if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') {
+      return false;
+    }
+  }
+  return name[name.size() - 5] != '/';
+}
+
+// The policy the page states for itself in index.html, sent as the header
+// of every file of the page (the hills' own policy would forbid its scripts).
+// The worker is a document of its own that takes its policy from its header
+// alone, and it compiles the WebAssembly module: it gets the same policy with
+// that allowed, and nothing else more.
+std::string statedPolicy(const std::string& page) {
+  const std::string meta = "http-equiv=\"Content-Security-Policy\" content=\"";
+  const std::size_t at = page.find(meta);
+  if (at == std::string::npos) return "";
+  const std::size_t end = page.find('"', at + meta.size());
+  if (end == std::string::npos) return "";
+  return page.substr(at + meta.size(), end - at - meta.size());
+}
+
+bool loadPlayPage(const std::string& folder, std::map<std::string, PlayFile>& files, std::string& policy,
+                  std::string& error) {
+  for (const char* name : PLAY_FILES) {
+    PlayFile f;
+    if (!readPlayFile(folder + "/" + name, f.content, error)) return false;
+    f.type = playType(name);
+    files[name] = std::move(f);
+  }
+  policy = statedPolicy(files["index.html"].content);
+  if (policy.empty() || policy.find_first_of("\r\n") != std::string::npos) {
+    error = format(text::playNoPolicy, (folder + "/index.html").c_str());
+    return false;
+  }
+  for (auto& [name, f] : files) f.policy = policy;
+  std::string& worker = files["worker.js"].policy;
+  if (const std::size_t at = worker.find("script-src "); at != std::string::npos)
+    worker.insert(at + 11, "'wasm-unsafe-eval' ");
+  else
+    worker += "; script-src 'self' 'wasm-unsafe-eval'";
+  const std::string& list = files["examples/list.txt"].content;
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(at, end - at);
+    at = end + 1;
+    if (name.empty()) continue;
+    if (!exampleName(name)) {
+      error = format(text::playBadExample, name.c_str(), (folder + "/examples/list.txt").c_str());
+      return false;
+    }
+    PlayFile f;
+    if (!readPlayFile(folder + "/examples/" + name, f.content, error)) return false;
+    f.type = playType(name);
+    f.policy = policy;
+    files["examples/" + name] = std::move(f);
+  }
+  return true;
+}
+
 void fail(httplib::Response& res, int status, const std::string& message, bool json) {
   res.status = status;
   if (json)
@@ -275,10 +441,15 @@ void fail(httplib::Response& res, int status, const std::string& message, bool j
 class Server {
  public:
   explicit Server(const ServeOptions& o)
-      : o_(o), submissions_(o.submissionsPerMinute), requests_(o.requestsPerMinute) {}
+      : o_(o),
+        submissions_(o.submissionsPerMinute),
+        requests_(o.requestsPerMinute),
+        replays_(o.replaysPerMinute),
+        view_(viewBesideThisProgram()) {}
 
   int run() {
     std::string error;
+    if (!o_.playFolder.empty() && !loadPlayPage(o_.playFolder, play_, playPolicy_, error)) return refuse(error);
     // A store that is not there is a mistyped name, not a new store to serve.
     if (!Store::open(o_.store, false, error) || !Store::open(o_.store, true, error, false)) return refuse(error);
     struct stat st {};
@@ -316,16 +487,20 @@ class Server {
     });
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/history)", [this](const httplib::Request& req, httplib::Response& res) {
       withHill(req, res, false, [&](Store& s, const HillInfo& h) {
-        res.set_content(historyPage(h, s.history(h)), "text/html; charset=utf-8");
+        res.set_content(historyPage(h, s.history(h), "/hill/" + h.key), "text/html; charset=utf-8");
       });
     });
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/warrior/([0-9]{1,9}))",
              [this](const httplib::Request& req, httplib::Response& res) {
                withHill(req, res, false, [&](Store& s, const HillInfo& h) {
-                 const std::string page = warriorPageBySeq(s, h, std::stoll(req.matches[2].str()));
+                 const std::string page = warriorPageBySeq(s, h, std::stoll(req.matches[2].str()), true);
                  if (page.empty()) return fail(res, 404, text::noSuchWarrior, false);
                  res.set_content(page, "text/html; charset=utf-8");
                });
+             });
+    http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/replay/([0-9]{1,9})/([0-9]{1,9}))",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               withHill(req, res, false, [&](Store& s, const HillInfo& h) { replay(req, res, s, h); });
              });
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32})/submit)", [this](const httplib::Request& req, httplib::Response& res) {
       withHill(req, res, false, [&](Store&, const HillInfo& h) {
@@ -380,6 +555,17 @@ class Server {
         res.set_content(dumped(*state), "application/json");
       });
     });
+    if (!play_.empty()) {
+      http.Get("/play", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
+      http.Get(R"(/play/([A-Za-z0-9._/-]{0,80}))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string name = req.matches[1].str().empty() ? "index.html" : req.matches[1].str();
+        const auto it = play_.find(name);
+        if (it == play_.end()) return fail(res, 404, text::noSuchPage, false);
+        res.headers.erase("Content-Security-Policy");
+        res.set_header("Content-Security-Policy", it->second.policy);
+        res.set_content(it->second.content, it->second.type);
+      });
+    }
     http.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
       if (!res.body.empty()) return;
       const bool json = req.path.rfind("/api/", 0) == 0;
@@ -471,6 +657,57 @@ class Server {
       if (!h) return fail(res, 404, format(text::noSuchHill, req.matches[1].str().c_str()), json);
       f(s, *h);
     });
+  }
+
+  // The first round of a pair of members, as korvo-view's page: made once
+  // from the stored sources and seed, then served from the cache. Making one
+  // is a battle, so new ones are limited per address and made one at a time.
+  void replay(const httplib::Request& req, httplib::Response& res, Store& s, const HillInfo& h) {
+    const int64_t one = std::stoll(req.matches[2].str()), two = std::stoll(req.matches[3].str());
+    const std::vector<Ranked> members = s.ranking(h);
+    const Ranked* a = nullptr;
+    const Ranked* b = nullptr;
+    for (const Ranked& r : members) {
+      if (r.warrior.seq == one) a = &r;
+      if (r.warrior.seq == two) b = &r;
+    }
+    if (a == nullptr || b == nullptr || a == b) return fail(res, 404, text::noSuchPair, false);
+    const std::optional<StoredPair> pair = s.pair(h, a->warrior.hash, b->warrior.hash);
+    if (!pair) return fail(res, 404, text::noSuchPair, false);
+    const bool aFirst = pair->first == a->warrior.hash;
+    // A private hill's page and a public one's of the same pair differ.
+    const std::string key = h.key + " " + pair->first + " " + pair->second + (h.open ? " shown" : " hidden");
+    const auto answer = [&](const ReplayCache::Entry& e, const char* how) {
+      res.set_header("X-Korvo-Replay", how);
+      if (e.status != 200) return fail(res, e.status, text::replayTooLong, false);
+      res.set_content(e.page, "text/html; charset=utf-8");
+    };
+    if (const std::optional<ReplayCache::Entry> kept = cache_.find(key)) return answer(*kept, "cached");
+    if (view_.empty()) return fail(res, 503, text::noReplays, false);
+    if (!replays_.allow(client(req))) return fail(res, 429, text::tooManyReplays, false);
+    std::unique_lock<std::timed_mutex> turn(making_, std::defer_lock);
+    if (!turn.try_lock_for(std::chrono::seconds(10))) {
+      res.set_header("Retry-After", "5");
+      return fail(res, 503, text::replayBusy, false);
+    }
+    // Made meanwhile by the request this one waited for.
+    if (const std::optional<ReplayCache::Entry> kept = cache_.find(key)) return answer(*kept, "cached");
+    ReplayOrder order;
+    order.settings = h.settings;
+    order.first = (aFirst ? a : b)->warrior.source;
+    order.second = (aFirst ? b : a)->warrior.source;
+    order.seed = pair->seed;
+    order.hideCode = !h.open;
+    const Replayed made = makeReplay(order, view_, REPLAY_SECONDS, ReplayCache::PAGE);
+    if (made.kind == Replayed::Kind::failed) {
+      logError(made.error);
+      return fail(res, 500, text::serverFailed, false);
+    }
+    ReplayCache::Entry entry;
+    if (made.kind == Replayed::Kind::tooLong) entry.status = 503;
+    else entry.page = made.page;
+    cache_.put(key, entry);
+    answer(entry, "made");
   }
 
   void submit(const httplib::Request& req, httplib::Response& res, const std::string& source,
@@ -583,8 +820,15 @@ class Server {
     player.join();
   }
 
+  static constexpr int REPLAY_SECONDS = 60;
+
   ServeOptions o_;
-  RateLimit submissions_, requests_;
+  std::map<std::string, PlayFile> play_;
+  std::string playPolicy_;
+  RateLimit submissions_, requests_, replays_;
+  std::string view_;  // the korvo-view that makes replays; "" when there is none
+  ReplayCache cache_;
+  std::timed_mutex making_;
   std::mutex mutex_, submitting_;
   std::condition_variable changed_;
   bool pending_ = false;
@@ -597,6 +841,10 @@ class Server {
 }  // namespace
 
 int serve(const ServeOptions& options) {
+  // SQLite counts every allocation under one lock for the whole process;
+  // with a connection per request, that lock made the workers take turns.
+  // It must be set before SQLite starts, and nothing here reads the counts.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   Server server(options);
   return server.run();
 }

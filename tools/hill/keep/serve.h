@@ -16,8 +16,10 @@ struct ServeOptions {
   int64_t storeLimit = int64_t{1} << 30;    // bytes of the store file; 507 beyond
   int submissionsPerMinute = 6;             // per client address
   int requestsPerMinute = 600;              // per client address, every request
+  int replaysPerMinute = 10;                // per client address, replays not yet made
   int requestSeconds = 20;                  // to read one request, however slowly it comes
   int threads = 0;                          // for the challenges; 0: every core
+  std::string playFolder;                   // the browser page's built folder, served under /play/; "" for none
 };
 
 // Runs until SIGINT or SIGTERM; returns the exit status.

@@ -213,6 +213,7 @@
   function shown(v) { return v > Math.floor(cs / 2) ? v - cs : v; }
   function modeChar(m) { return m < header.modeChars.length ? header.modeChars[m] : '?'; }
   function instructionText(i) {
+    if (header.codeHidden) return header.codeHidden;
     var code = state.op[i], names = header.opcodes;
     var name = names[Math.min(code >> 3, names.length - 1)];
     var modifier = header.icws88 ? '  ' : header.modifiers[code & 7];
