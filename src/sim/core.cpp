@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -117,11 +119,26 @@ void placeWarriors(SimState& simState, const Settings& options) {
   if (!placeRandomly(simState, options)) placeSpread(simState, options);
 }
 
+namespace {
+// The fill is stored cell by cell into a block of 3 KB, which then is copied
+// on block by block: the library's copy stores up to 64 bytes at a time where
+// the loop over 12-byte cells stored 16. (Measured, medians of three alternating runs:
+// six pairs in a core of 800 000 cells 7.3-7.6 -> 6.7-6.8 ms, bridge against
+// bravo in short rounds 17.2-18.1 -> 16.7-17.0 ms.)
+constexpr int32_t FILL_BLOCK = 256;
+}  // namespace
+
 void fillCore(SimState& simState, const Settings& options, int32_t first) {
   Instruction* core = simState.core.data();
   const int32_t size = options.CORESIZE;
   const Instruction fill = simState.fillInstruction;
-  for (int32_t i = first; i < size; ++i) core[i] = fill;
+  if (first >= size) return;
+  Instruction* const start = core + first;
+  const int32_t count = size - first;
+  const int32_t block = std::min(count, FILL_BLOCK);
+  for (int32_t i = 0; i < block; ++i) start[i] = fill;
+  for (int32_t done = block; done < count; done += block)
+    std::memcpy(start + done, start, size_t(std::min(block, count - done)) * sizeof(Instruction));
 }
 
 void loadWarrior(SimState& simState, const Warrior& w) {

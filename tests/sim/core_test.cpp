@@ -169,6 +169,24 @@ TEST_F(Placement, FillAndLoadLeaveEveryCellDefined) {
   }
 }
 
+// The fill goes in blocks: sizes around a block's edge, with and without cells kept in front.
+TEST_F(Placement, FillReachesEveryCellFromTheFirstWhateverTheCoreSize) {
+  const Instruction leftover = {8, 1, 2, 3, 77, 88};
+  for (const int32_t size : {1, 2, 255, 256, 257, 258, 511, 512, 513, 1000, 8000}) {
+    for (const int32_t first : {0, 1, 5, 256}) {
+      if (first > size) continue;
+      SCOPED_TRACE(::testing::Message() << "size " << size << ", first " << first);
+      options.CORESIZE = size;
+      simState.core.assign(size_t(size), leftover);
+      fillCore(simState, options, first);
+      int32_t wrong = 0;
+      for (int32_t i = 0; i < size; ++i)
+        if (!(simState.core[size_t(i)] == (i < first ? leftover : fillInstruction))) ++wrong;
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+}
+
 TEST(FillInstruction, TraceMarkMakesACellDifferent) {
   Instruction traced = fillInstruction;
   traced.flags = 1;
