@@ -84,13 +84,32 @@ int main(int argc, char** argv) {
   /* The same pair as a round robin of two: both entries, as KotH lines. */
   korvo_batch* batch = korvo_batch_create();
   int32_t wins[4], ties[4];
-  if (korvo_batch_round_robin(batch, settings, (const korvo_warrior* const*)pair, 2, 1, 0) != KORVO_OK ||
+  /* Counted, so each round's survivors come back too: one battle of ten
+   * rounds of two warriors. */
+  int32_t survived[20], cycles[20];
+  int64_t battles = 0;
+  int32_t rounds = 0, warriors = 0;
+  if (korvo_batch_count_rounds(batch, 1) != KORVO_OK ||
+      korvo_batch_round_robin(batch, settings, (const korvo_warrior* const*)pair, 2, 1, 0) != KORVO_OK ||
       korvo_batch_array(batch, KORVO_BATCH_WINS, wins, 4) != KORVO_OK ||
-      korvo_batch_array(batch, KORVO_BATCH_TIES, ties, 4) != KORVO_OK) {
+      korvo_batch_array(batch, KORVO_BATCH_TIES, ties, 4) != KORVO_OK ||
+      korvo_batch_round_shape(batch, &battles, &rounds, &warriors) != KORVO_OK ||
+      battles != 1 || rounds != 10 || warriors != 2 ||
+      korvo_batch_round_array(batch, KORVO_ROUND_SURVIVED, survived, 20) != KORVO_OK ||
+      korvo_batch_round_array(batch, KORVO_ROUND_CYCLES, cycles, 20) != KORVO_OK) {
     fputs(korvo_batch_error(batch, NULL), stderr);
     return 1;
   }
   printf("%d %d\n%d %d\n", (int)wins[1], (int)ties[1], (int)wins[2], (int)ties[2]);
+  /* A warrior alive at a round's end won or tied it, and lived at least as
+   * long as the other. */
+  int32_t alive[2] = {0, 0};
+  for (int round = 0; round < 10; ++round)
+    for (int place = 0; place < 2; ++place) {
+      alive[place] += survived[round * 2 + place];
+      if (survived[round * 2 + place] && cycles[round * 2 + place] < cycles[round * 2 + 1 - place]) return 1;
+    }
+  if (alive[0] != wins[1] + ties[1] || alive[1] != wins[2] + ties[2]) return 1;
   korvo_batch_destroy(batch);
   /* The first warrior as data, built again: the same listing and battle. */
   korvo_instruction code[100];

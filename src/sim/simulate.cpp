@@ -551,6 +551,13 @@ void runCounted(SimState& simState, const Settings& options, Counting& counting)
   int32_t* const queue = engine.queue;
   const uint32_t queueSize = engine.queueSize;
   Warrior* const base = simState.warriors.data();
+  // Each warrior's sets, found by its place without arithmetic on the sizes.
+  uint64_t* executedOf[WARRIOR_LIMIT];
+  uint64_t* writtenOf[WARRIOR_LIMIT];
+  for (int k = 0; k < count; ++k) {
+    writtenOf[k] = cells + 2 * words * size_t(k);
+    executedOf[k] = writtenOf[k] + words;
+  }
   Warrior* w = simState.currentWarrior;
   int64_t left = simState.cyclesRemaining, ran = 0, cycles = 0;
   int32_t alive = simState.aliveCount, pending = alive;
@@ -561,9 +568,8 @@ void runCounted(SimState& simState, const Settings& options, Counting& counting)
     const uint32_t pc = uint32_t(queue[head]);
     if (++head == queueSize) head = 0;
     w->queueHead = head;
-    uint64_t* own = cells + 2 * words * i;
-    own[words + pc / 64] |= uint64_t(1) << (pc % 64);
-    engine.written = own;
+    executedOf[i][pc / 64] |= uint64_t(1) << (pc % 64);
+    engine.written = writtenOf[i];
     const Step s = table[handlerIndex(core[pc])](int32_t(pc), *w, engine);
     ++ran;
     if (s.outcome < OUTCOME_DIE) [[likely]] {
