@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -485,6 +486,23 @@ TEST(KeptHill, StatusAndPagesShowEachScoresInterval) {
   }
   EXPECT_TRUE(someWidth) << "every pair ended alike: the fixture shows nothing";
   EXPECT_NE(table.find("   score  age   95% interval\n"), std::string::npos) << table;
+}
+
+// Only create makes a store: the commands that change one refuse a path
+// where there is none, and leave nothing there.
+TEST(KeptHill, OnlyCreateMakesAStore) {
+  Scratch scratch;
+  const std::string missing = scratch.path("misspelt.db");
+  const std::string source = scratch.write("a.red", warrior("A", "mov 0, 1\n", "t"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"submit", missing, source}, {"remove", missing, "t", "A"}, {"resume", missing}, {"status", missing, "t"}}) {
+    const hilltest::Result r = hill(args, scratch);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_NE(r.err.find("cannot open the store"), std::string::npos) << args[0] << ": " << r.err;
+    EXPECT_FALSE(std::filesystem::exists(missing)) << args[0];
+  }
+  EXPECT_EQ(hill({"create", missing, "t"}, scratch).status, 0);
+  EXPECT_EQ(hill({"submit", missing, source}, scratch).status, 0);
 }
 
 TEST(KeptHill, AStoreOfANewerLayoutIsRefused) {

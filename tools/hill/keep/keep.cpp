@@ -152,9 +152,11 @@ std::string statusCsv(const std::vector<Ranked>& table) {
   return out;
 }
 
-std::unique_ptr<Store> openStore(const std::string& path, bool writing, int threads, int& status) {
+// Only `create` makes a store: a misspelt path given to submit, remove or
+// resume must not leave an empty store behind.
+std::unique_ptr<Store> openStore(const std::string& path, bool writing, int threads, int& status, bool create = false) {
   std::string error;
-  std::unique_ptr<Store> store = Store::open(path, writing, error);
+  std::unique_ptr<Store> store = Store::open(path, writing, error, create);
   if (!store) {
     status = refuse(2, error);
     return nullptr;
@@ -225,7 +227,7 @@ int create(const Args& a, char* program) {
   if (info.settings.fixedSeries == 0 && info.settings.fixedPosition == 0)
     info.seed = parsed.config.seed ? *parsed.config.seed : static_cast<int32_t>(std::time(nullptr) & 0x7fffffff);
   int status = 0;
-  std::unique_ptr<Store> store = openStore(a.operands[0], true, 0, status);
+  std::unique_ptr<Store> store = openStore(a.operands[0], true, 0, status, true);
   if (!store) return status;
   std::string error;
   if (!store->createHill(info, error)) return refuse(2, error);
