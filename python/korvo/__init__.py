@@ -800,19 +800,9 @@ def _evaluation(batch, numpy):
     rows, columns = ctypes.c_int32(), ctypes.c_int32()
     _lib.korvo_batch_shape(batch.pointer, ctypes.byref(rows), ctypes.byref(columns))
     rows, columns = rows.value, columns.value
-    entries = rows * columns
-    arrays = []
-    for which in range(len(_native.BATCH_ARRAYS)):
-        buffer = (ctypes.c_int32 * max(entries, 1))()
-        status = _lib.korvo_batch_array(batch.pointer, which, buffer, entries)
-        if status != _native.OK:
-            _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
-        if numpy is not None:
-            arrays.append(numpy.frombuffer(buffer, dtype=numpy.int32, count=entries)
-                          .reshape(rows, columns).copy())
-        else:
-            flat = buffer[:entries]
-            arrays.append([flat[r * columns:(r + 1) * columns] for r in range(rows)])
+    arrays = [_read_array(batch, lambda p, out, n, which=which: _lib.korvo_batch_array(p, which, out, n),
+                          ctypes.c_int32, (rows, columns), numpy)
+              for which in range(len(_native.BATCH_ARRAYS))]
     counted = {}
     battles, rounds, warriors = ctypes.c_int64(), ctypes.c_int32(), ctypes.c_int32()
     _lib.korvo_batch_round_shape(batch.pointer, ctypes.byref(battles), ctypes.byref(rounds),
@@ -825,33 +815,35 @@ def _evaluation(batch, numpy):
 
 
 def _shares(batch, rows, columns, numpy):
-    entries = rows * columns
-    buffer = (ctypes.c_double * max(entries, 1))()
-    status = _lib.korvo_batch_survival_share(batch.pointer, buffer, entries)
-    if status != _native.OK:
-        _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
-    if numpy is not None:
-        return numpy.frombuffer(buffer, dtype=numpy.float64, count=entries).reshape(rows, columns).copy()
-    flat = buffer[:entries]
-    return [flat[r * columns:(r + 1) * columns] for r in range(rows)]
+    return _read_array(batch, _lib.korvo_batch_survival_share, ctypes.c_double, (rows, columns), numpy)
 
 
 def _round_numbers(batch, battles, rounds, warriors, numpy):
-    entries = battles * rounds * warriors
-    arrays = []
-    for which in range(len(_native.ROUND_ARRAYS)):
-        buffer = (ctypes.c_int32 * max(entries, 1))()
-        status = _lib.korvo_batch_round_array(batch.pointer, which, buffer, entries)
-        if status != _native.OK:
-            _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
-        if numpy is not None:
-            arrays.append(numpy.frombuffer(buffer, dtype=numpy.int32, count=entries)
-                          .reshape(battles, rounds, warriors).copy())
-        else:
-            flat = buffer[:entries]
-            arrays.append([[flat[(b * rounds + r) * warriors:(b * rounds + r + 1) * warriors]
-                            for r in range(rounds)] for b in range(battles)])
-    return RoundNumbers(*arrays)
+    return RoundNumbers(*[_read_array(batch, lambda p, out, n, which=which: _lib.korvo_batch_round_array(p, which, out, n),
+                                      ctypes.c_int32, (battles, rounds, warriors), numpy)
+                          for which in range(len(_native.ROUND_ARRAYS))])
+
+
+def _read_array(batch, fill, ctype, shape, numpy):
+    """One of the batch's arrays, filled by the C call fill: a numpy array of
+    that shape when numpy is there, else nested lists."""
+    entries = 1
+    for size in shape:
+        entries *= size
+    buffer = (ctype * max(entries, 1))()
+    status = fill(batch.pointer, buffer, entries)
+    if status != _native.OK:
+        _fail(status, _native.text(_lib.korvo_batch_error, batch.pointer))
+    if numpy is not None:
+        return numpy.frombuffer(buffer, dtype=numpy.dtype(ctype), count=entries).reshape(shape).copy()
+    return _nested(buffer[:entries], shape)
+
+
+def _nested(flat, shape):
+    if len(shape) == 1:
+        return flat
+    step = len(flat) // shape[0] if shape[0] else 0
+    return [_nested(flat[i * step:(i + 1) * step], shape[1:]) for i in range(shape[0])]
 
 
 # In a batch, threads share out the battles (each battle is played on one).
