@@ -304,12 +304,7 @@ bool namesExtendedDialect(const std::string& diagnostics) {
   const auto extendedWord = [&](const std::string& word) { return word == "PIN" || opcodeIn(word, OP_SEQ, OP_STP); };
   const std::string aPredecrement = modeName(MODE_A_PREDECREMENT), aPostincrement = modeName(MODE_A_POSTINCREMENT);
   const std::string aIndirect = modeName(MODE_A_INDIRECT);
-  std::size_t at = 0;
-  while (at < diagnostics.size()) {
-    std::size_t end = diagnostics.find('\n', at);
-    if (end == std::string::npos) end = diagnostics.size();
-    const std::string line = diagnostics.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : lines(diagnostics)) {
     // "Error in line 7: 'the source line'", and the same for a warning.
     const std::size_t in = line.find(" in line ");
     const std::size_t open = in == std::string::npos ? in : line.find(": '", in);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvo::hill {
 
@@ -9,6 +10,9 @@ namespace korvo::hill {
 std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
 // korvo's messages start and end with line breaks; a one-line error has none.
 std::string oneLine(const std::string& text);
+// The lines of a text, without their line breaks; a last line break ends
+// the last line and starts none.
+std::vector<std::string> lines(const std::string& text);
 // A stranger's name, author or file name as it may reach a terminal: the
 // control characters (C0, DEL and the C1 range) and bytes that are not UTF-8
 // become \xNN text, so that none can move the cursor, recolour or retitle

@@ -177,18 +177,12 @@ std::optional<HillInfo> findHill(Store& store, const std::string& key, int& stat
 
 // The key of a ";redcode-KEY" line, or "".
 std::string hillLine(const std::string& source) {
-  std::size_t at = 0;
-  while (at < source.size()) {
-    std::size_t end = source.find('\n', at);
-    if (end == std::string::npos) end = source.size();
-    const std::string line = source.substr(at, end - at);
+  for (const std::string& line : lines(source))
     if (line.rfind(";redcode-", 0) == 0) {
       std::size_t stop = 9;
       while (stop < line.size() && !std::isspace(static_cast<unsigned char>(line[stop]))) ++stop;
       return line.substr(9, stop - 9);
     }
-    at = end + 1;
-  }
   return "";
 }
 

@@ -410,12 +410,7 @@ bool loadPlayPage(const std::string& folder, std::map<std::string, PlayFile>& fi
   else
     worker += "; script-src 'self' 'wasm-unsafe-eval'";
   const std::string& list = files["examples/list.txt"].content;
-  std::size_t at = 0;
-  while (at < list.size()) {
-    std::size_t end = list.find('\n', at);
-    if (end == std::string::npos) end = list.size();
-    const std::string name = list.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& name : lines(list)) {
     if (name.empty()) continue;
     if (!exampleName(name)) {
       error = format(text::playBadExample, name.c_str(), (folder + "/examples/list.txt").c_str());
