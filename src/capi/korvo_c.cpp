@@ -540,6 +540,28 @@ int runBatch(korvo_batch* batch, const korvo_settings* settings, int32_t warrior
   });
 }
 
+// Copies one of a batch's arrays, of entries values, into out, which holds
+// capacity: refused (nothing copied) when it holds fewer.
+template <typename T>
+int copyOut(const korvo_batch* batch, const std::vector<T>& chosen, size_t entries, T* out, size_t capacity) {
+  return guarded(batch->error, [&] {
+    if (capacity < entries || (entries > 0 && out == nullptr))
+      return refuse(batch->error, KORVO_MISUSE,
+                    compose(text::arrayTooSmall, out == nullptr ? size_t(0) : capacity, entries));
+    std::copy(chosen.begin(), chosen.begin() + int64_t(std::min(entries, chosen.size())), out);
+    return int{KORVO_OK};
+  });
+}
+
+// The same for a counted run's arrays, which a run that did not count lacks.
+template <typename T>
+int copyCounted(const korvo_batch* batch, const std::vector<T>& chosen, size_t entries, T* out, size_t capacity) {
+  // A counted run knows its warriors per battle, even one of no battles.
+  if (batch->result.perRound.warriors == 0)
+    return guarded(batch->error, [&] { return refuse(batch->error, KORVO_MISUSE, text::notCounted); });
+  return copyOut(batch, chosen, entries, out, capacity);
+}
+
 }  // namespace
 
 extern "C" {
@@ -615,14 +637,7 @@ int korvo_batch_array(const korvo_batch* batch, int which, int32_t* out, size_t 
   const std::vector<int32_t>* arrays[KORVO_BATCH_ARRAYS] = {&r.wins, &r.losses, &r.ties, &r.scores, &r.rounds};
   if (which < 0 || which >= KORVO_BATCH_ARRAYS)
     return guarded(batch->error, [&] { return refuse(batch->error, KORVO_MISUSE, compose(text::unknownArray, which)); });
-  const std::vector<int32_t>& chosen = *arrays[which];
-  const size_t entries = size_t(r.rows) * size_t(r.columns);
-  if (capacity < entries || (entries > 0 && out == nullptr))
-    return guarded(batch->error, [&] {
-      return refuse(batch->error, KORVO_MISUSE, compose(text::arrayTooSmall, out == nullptr ? size_t(0) : capacity, entries));
-    });
-  for (size_t e = 0; e < entries && e < chosen.size(); ++e) out[e] = chosen[e];
-  return KORVO_OK;
+  return copyOut(batch, *arrays[which], size_t(r.rows) * size_t(r.columns), out, capacity);
 }
 
 int korvo_batch_count_rounds(korvo_batch* batch, int on) {
@@ -639,28 +654,6 @@ int korvo_batch_round_shape(const korvo_batch* batch, int64_t* battles, int32_t*
   if (warriors != nullptr) *warriors = n.warriors;
   return KORVO_OK;
 }
-
-}  // extern "C"
-
-namespace {
-
-// Copies a counted run's array of entries into out, holding capacity.
-template <typename T>
-int copyCounted(const korvo_batch* batch, const std::vector<T>& chosen, size_t entries, T* out, size_t capacity) {
-  return guarded(batch->error, [&] {
-    // A counted run knows its warriors per battle, even one of no battles.
-    if (batch->result.perRound.warriors == 0) return refuse(batch->error, KORVO_MISUSE, text::notCounted);
-    if (capacity < entries || (entries > 0 && out == nullptr))
-      return refuse(batch->error, KORVO_MISUSE,
-                    compose(text::arrayTooSmall, out == nullptr ? size_t(0) : capacity, entries));
-    std::copy(chosen.begin(), chosen.begin() + int64_t(std::min(entries, chosen.size())), out);
-    return int{KORVO_OK};
-  });
-}
-
-}  // namespace
-
-extern "C" {
 
 int korvo_batch_round_array(const korvo_batch* batch, int which, int32_t* out, size_t capacity) {
   if (batch == nullptr) return KORVO_MISUSE;

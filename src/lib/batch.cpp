@@ -22,6 +22,7 @@
 #include "messages/output.h"
 #include "report/results.h"
 #include "sim/count.h"
+#include "sim/match.h"
 
 namespace korvo {
 
@@ -209,13 +210,25 @@ BatchResult run(const Plan& plan, const std::vector<const Warrior*>& everyone, i
           return refused(r, STATUS_SETTINGS, msg::driver::coreTooSmall);
       }
     }
+    const int32_t count = plan.warriors;
+    if (how.countRounds) {
+      // Counted numbers are kept for every round of every battle (and each
+      // thread holds a battle's): more than the memory there is is refused at
+      // once, where zero-filling it would commit page after page until the
+      // system ended the process.
+      const int64_t most = how.threads > 0 ? how.threads : int64_t(std::thread::hardware_concurrency());
+      const double wanted = (double(plan.battles) + double(std::max<int64_t>(1, most))) *
+                            double(settings.ROUNDS) * double(count) * double(sizeof(sim::RoundCount));
+      const int64_t available = sim::systemMemoryAvailable();
+      if (available >= 0 && wanted > double(available))
+        return refused(r, STATUS_NO_MEMORY, msg::driver::outOfMemory);
+    }
     const size_t entries = size_t(rows) * size_t(columns);
     r.wins.assign(entries, 0);
     r.losses.assign(entries, 0);
     r.ties.assign(entries, 0);
     r.scores.assign(entries, 0);
     r.rounds.assign(entries, 0);
-    const int32_t count = plan.warriors;
     RoundCounts& counts = r.perRound;
     if (how.countRounds) {
       const size_t numbers = size_t(plan.battles) * size_t(settings.ROUNDS) * size_t(count);

@@ -239,6 +239,9 @@ TEST(Batch, RefusalsAreKorvosTexts) {
   ASSERT_TRUE(expected);
   korvo::Settings three = s;
   three.WARRIORS = 3;
+  korvo::Settings most = s;
+  most.ROUNDS = 2147483647;
+  const korvo::Warrior endless = *korvo::assembleString(";name Imp\n;assert 1\nmov 0, 1\n", most).warrior;
   struct Case {
     const char* label;
     korvo::BatchResult result;
@@ -254,6 +257,11 @@ TEST(Batch, RefusalsAreKorvosTexts) {
        korvo::STATUS_SETTINGS, "\nWarrior 3 (\"Far\") was assembled for other settings\n"},
       {"a battle of the wrong size", korvo::evaluateBattles({{imp, imp}, {imp}}, s), korvo::STATUS_SETTINGS,
        "\nThe settings are for 2 warriors, the match has 1\n"},
+      // Counted, 400 battles of the most rounds would keep terabytes of numbers.
+      {"counted numbers beyond memory",
+       korvo::evaluatePairs(std::vector<korvo::Warrior>(20, endless), std::vector<korvo::Warrior>(20, endless), most,
+                            korvo::BatchOptions{.countRounds = true}),
+       korvo::STATUS_NO_MEMORY, "Out of memory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
