@@ -291,12 +291,7 @@ std::string hillHtml(const Hill& hill) {
   // early, since <, > and & only ever stand inside its strings.
   out += "<script type=\"application/json\" id=\"names\">[";
   for (std::size_t i = 0; i < hill.entrants.size(); ++i) {
-    for (char c : jsonString(hill.entrants[i].name)) {
-      if (c == '<') out += "\\u003c";
-      else if (c == '>') out += "\\u003e";
-      else if (c == '&') out += "\\u0026";
-      else out.push_back(c);
-    }
+    out += inertJson(jsonString(hill.entrants[i].name));
     if (i + 1 < hill.entrants.size()) out += ",";
   }
   out += "]</script>\n<script>";

@@ -209,6 +209,20 @@ std::optional<int64_t> integer(const Json* value) {
   return std::nullopt;
 }
 
+std::string inertJson(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (char c : json) {
+    switch (c) {
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
+
 std::string jsonString(const std::string& raw) {
   std::string out = "\"";
   for (std::size_t i = 0; i < raw.size();) {

@@ -28,5 +28,9 @@ std::optional<int64_t> integer(const Json* value);
 // above is written as \u00XX and read back as that byte, so names that are not
 // UTF-8 survive a round trip unchanged.
 std::string jsonString(const std::string& raw);
+// JSON made inert wherever it is pasted, a script element included: <, > and
+// &, which stand only inside its strings, written as \u escapes, so the JSON
+// reads back as it was.
+std::string inertJson(const std::string& json);
 
 }  // namespace korvo::hill

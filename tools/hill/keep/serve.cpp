@@ -31,6 +31,7 @@
 #include "hill/keep/replay.h"
 #include "hill/keep/store.h"
 #include "hill/reports.h"
+#include "hill/json.h"
 #include "hill/text.h"
 #include "messages/messages.h"
 
@@ -297,18 +298,7 @@ class Workers : public httplib::TaskQueue {
 // as \u escapes, so the answer stays inert wherever it is pasted. They occur
 // only inside strings, so replacing them keeps the JSON as it was.
 std::string dumped(const Json& j) {
-  const std::string plain = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::string out;
-  out.reserve(plain.size() + 1);
-  for (char c : plain) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out + "\n";
+  return inertJson(j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)) + "\n";
 }
 
 // The browser page, read once at the start: its files by the names the
@@ -390,15 +380,14 @@ std::string statedPolicy(const std::string& page) {
   return page.substr(at + meta.size(), end - at - meta.size());
 }
 
-bool loadPlayPage(const std::string& folder, std::map<std::string, PlayFile>& files, std::string& policy,
-                  std::string& error) {
+bool loadPlayPage(const std::string& folder, std::map<std::string, PlayFile>& files, std::string& error) {
   for (const char* name : PLAY_FILES) {
     PlayFile f;
     if (!readPlayFile(folder + "/" + name, f.content, error)) return false;
     f.type = playType(name);
     files[name] = std::move(f);
   }
-  policy = statedPolicy(files["index.html"].content);
+  const std::string policy = statedPolicy(files["index.html"].content);
   if (policy.empty() || policy.find_first_of("\r\n") != std::string::npos) {
     error = format(text::playNoPolicy, (folder + "/index.html").c_str());
     return false;
@@ -444,7 +433,7 @@ class Server {
 
   int run() {
     std::string error;
-    if (!o_.playFolder.empty() && !loadPlayPage(o_.playFolder, play_, playPolicy_, error)) return refuse(error);
+    if (!o_.playFolder.empty() && !loadPlayPage(o_.playFolder, play_, error)) return refuse(error);
     // A store that is not there is a mistyped name, not a new store to serve.
     if (!Store::open(o_.store, false, error) || !Store::open(o_.store, true, error, false)) return refuse(error);
     struct stat st {};
@@ -819,7 +808,6 @@ class Server {
 
   ServeOptions o_;
   std::map<std::string, PlayFile> play_;
-  std::string playPolicy_;
   RateLimit submissions_, requests_, replays_;
   std::string view_;  // the korvo-view that makes replays; "" when there is none
   ReplayCache cache_;
