@@ -62,9 +62,6 @@ using SeatBody = void (*)(Seats& s, uint32_t pc, uint64_t cycle, uint32_t seat, 
 #ifndef KORVO_SEAT_LANES
 #define KORVO_SEAT_LANES 4
 #endif
-using SeatEntry = void (*)(Seats& s, uint64_t cycle, Instruction* core);
-extern const std::array<SeatEntry, WARRIOR_LIMIT> seatEntries KORVO_TABLE;
-
 inline constexpr int SEAT_LANES = KORVO_SEAT_LANES;
 
 // Turns per run at most, for the same reason as DUEL_CYCLES: a build that
@@ -134,28 +131,19 @@ KORVO_NO_ICF void body(Seats& s, uint32_t pc, uint64_t cycle, uint32_t seat, int
       }
   }
   me.tail = mine;
+  constexpr int NEXT_LANE = (LANE + 1) % SEAT_LANES;
+  const std::array<SeatBody, HANDLER_COUNT>* table = &seatTable<NEXT_LANE>();
   if (++seat == s.count) {
     if (++cycle == s.endCycle) [[unlikely]] {
       stop(s, cycle, 0, false);
       return;
     }
     seat = 0;
+    if constexpr (NEXT_LANE != 0) table = &seatTable<0>();
   }
-  KORVO_TAIL return seatEntries[seat](s, cycle, core);
-}
-
-// The next seat's turn begins here, in code of that seat's own: its fetch
-// and its jump into the body are made at an address no other warrior's are.
-template <int SEAT>
-KORVO_NO_ICF void entry(Seats& s, uint64_t cycle, Instruction* core) {
-  const Seat& next = s.seat[SEAT];
+  const Seat& next = s.seat[seat];
   const uint32_t at = uint32_t(next.base[cycle]);
-  KORVO_TAIL return seatTable<SEAT % SEAT_LANES>()[handlerIndex(core[at])](s, at, cycle, SEAT, next.tail, core);
-}
-
-template <std::size_t... K>
-constexpr std::array<SeatEntry, WARRIOR_LIMIT> entryTable(std::index_sequence<K...>) {
-  return {&entry<int(K)>...};
+  KORVO_TAIL return (*table)[handlerIndex(core[at])](s, at, cycle, seat, next.tail, core);
 }
 
 template <int LANE, int CODE, int AM, int BM>

@@ -9,8 +9,6 @@ namespace korvo::sim {
 
 constinit const std::array<SeatBody, HANDLER_COUNT> seatLane0 =
     seats::bodyTable<0>(std::make_index_sequence<256>{});
-constinit const std::array<SeatEntry, WARRIOR_LIMIT> seatEntries =
-    seats::entryTable(std::make_index_sequence<WARRIOR_LIMIT>{});
 
 }  // namespace korvo::sim
 #endif

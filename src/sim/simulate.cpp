@@ -347,7 +347,8 @@ int64_t runSeats(QuietTurns& t, int32_t aliveCount, int64_t turns) {
     s.seat[k].warrior = w;
   }
   Instruction* core = engine.core;
-  seatEntries[0](s, 0, core);
+  const uint32_t pc = uint32_t(s.seat[0].base[0]);
+  seatLane0[handlerIndex(core[pc])](s, pc, 0, 0, s.seat[0].tail, core);
   if (s.fatal) fatalError();
   const uint64_t c = s.cycle;
   for (uint32_t k = 0; k < s.count; ++k) {
