@@ -46,6 +46,7 @@ struct Seats {
   int32_t pspaceSize = 1;
   int64_t queueSize = 1;  // slots of the queue buffer
   uint32_t count = 0;     // seats taken
+  const Seat* last = nullptr;  // seat[count - 1]
   uint64_t endCycle = 0;  // the run stops after the last seat's turn of the cycle before this
   // Written when the run stops.
   uint64_t cycle = 0;     // cycles done, not counting the stopping seat's
@@ -56,7 +57,7 @@ struct Seats {
 };
 
 // One turn: pc is the seat's popped address, mine its tail.
-using SeatBody = void (*)(Seats& s, uint32_t pc, uint64_t cycle, uint32_t seat, int32_t* mine,
+using SeatBody = void (*)(Seats& s, uint32_t pc, uint64_t cycle, Seat* me, int32_t* mine,
                           Instruction* core);
 
 #ifndef KORVO_SEAT_LANES
@@ -84,24 +85,23 @@ inline const std::array<SeatBody, HANDLER_COUNT>& seatTable() {
 
 namespace seats {
 
-KORVO_INLINE void stop(Seats& s, uint64_t cycle, uint32_t seat, bool died) {
+KORVO_INLINE void stop(Seats& s, uint64_t cycle, const Seat* seat, bool died) {
   s.cycle = cycle;
-  s.stopSeat = seat;
+  s.stopSeat = uint32_t(seat - s.seat);
   s.died = died;
 }
 
-[[gnu::noinline]] inline void fatalBody(Seats& s, uint32_t, uint64_t cycle, uint32_t seat, int32_t*,
+[[gnu::noinline]] inline void fatalBody(Seats& s, uint32_t, uint64_t cycle, Seat* me, int32_t*,
                                         Instruction*) {
-  stop(s, cycle, seat, true);
+  stop(s, cycle, me, true);
   s.fatal = true;
 }
 
 template <int LANE, int OP, int MOD, int AM, int BM>
-KORVO_NO_ICF void body(Seats& s, uint32_t pc, uint64_t cycle, uint32_t seat, int32_t* mine, Instruction* core) {
+KORVO_NO_ICF void body(Seats& s, uint32_t pc, uint64_t cycle, Seat* me, int32_t* mine, Instruction* core) {
   using namespace semantics;
   const int32_t cs = s.coreSize;
-  Seat& me = s.seat[seat];
-  const Effect e = compute<OP, MOD, AM, BM>(core, cs, int32_t(pc), s.moveable, *me.warrior, s.pspaceSize);
+  const Effect e = compute<OP, MOD, AM, BM>(core, cs, int32_t(pc), s.moveable, *me->warrior, s.pspaceSize);
   switch (e.outcome) {
     case OUTCOME_NEXT:
       *mine++ = addCore(int32_t(pc), 1, cs);
@@ -116,7 +116,7 @@ KORVO_NO_ICF void body(Seats& s, uint32_t pc, uint64_t cycle, uint32_t seat, int
       // Processes before this turn: those still queued and this one. A queue
       // whose tail has wrapped to the buffer's start while its head has not
       // lies in two pieces.
-      int64_t queued = mine - (me.base + cycle + 1);
+      int64_t queued = mine - (me->base + cycle + 1);
       if (queued < 0) queued += s.queueSize;
       const int64_t processes = queued + 1;
       *mine++ = addCore(int32_t(pc), 1, cs);
@@ -124,26 +124,26 @@ KORVO_NO_ICF void body(Seats& s, uint32_t pc, uint64_t cycle, uint32_t seat, int
       break;
     }
     default:  // die: stop when nothing is left queued (a queue in two pieces never is empty)
-      if (mine == me.base + cycle + 1) [[unlikely]] {
-        me.tail = mine;
-        stop(s, cycle, seat, true);
+      if (mine == me->base + cycle + 1) [[unlikely]] {
+        me->tail = mine;
+        stop(s, cycle, me, true);
         return;
       }
   }
-  me.tail = mine;
+  me->tail = mine;
   constexpr int NEXT_LANE = (LANE + 1) % SEAT_LANES;
   const std::array<SeatBody, HANDLER_COUNT>* table = &seatTable<NEXT_LANE>();
-  if (++seat == s.count) {
+  Seat* next = me + 1;
+  if (me == s.last) {
     if (++cycle == s.endCycle) [[unlikely]] {
-      stop(s, cycle, 0, false);
+      stop(s, cycle, s.seat, false);
       return;
     }
-    seat = 0;
+    next = s.seat;
     if constexpr (NEXT_LANE != 0) table = &seatTable<0>();
   }
-  const Seat& next = s.seat[seat];
-  const uint32_t at = uint32_t(next.base[cycle]);
-  KORVO_TAIL return (*table)[handlerIndex(core[at])](s, at, cycle, seat, next.tail, core);
+  const uint32_t at = uint32_t(next->base[cycle]);
+  KORVO_TAIL return (*table)[handlerIndex(core[at])](s, at, cycle, next, next->tail, core);
 }
 
 template <int LANE, int CODE, int AM, int BM>

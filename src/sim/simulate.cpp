@@ -348,7 +348,8 @@ int64_t runSeats(QuietTurns& t, int32_t aliveCount, int64_t turns) {
   }
   Instruction* core = engine.core;
   const uint32_t pc = uint32_t(s.seat[0].base[0]);
-  seatLane0[handlerIndex(core[pc])](s, pc, 0, 0, s.seat[0].tail, core);
+  s.last = &s.seat[s.count - 1];
+  seatLane0[handlerIndex(core[pc])](s, pc, 0, s.seat, s.seat[0].tail, core);
   if (s.fatal) fatalError();
   const uint64_t c = s.cycle;
   for (uint32_t k = 0; k < s.count; ++k) {
