@@ -6,6 +6,7 @@ the library's evaluatePairs on one thread, both timed by
 build/bench/korvo_batch_bench.
 
     taskset -c 3 python3 bench/python_batch.py [--build build] [--runs 5] [--rounds 1] [--candidates 1000]
+        [--per-round]
 
 Run it from the top of the tree after the build; it loads build/libkorvo.so
 (or what KORVO_LIBRARY names). Pinning it to one processor puts Python and
@@ -15,7 +16,10 @@ korvo_batch_bench draws them; the two score sums are compared, so a figure
 for other battles is refused. Python and C++ take turns, and each figure is
 the median of the runs. Then the same with warriors that die at their first
 instruction: the battles cost next to nothing, and Python's part stands clear
-of the noise of the rounds.
+of the noise of the rounds. With --per-round, last, what asking for the
+per-round numbers costs from Python: the same korvo.evaluate with and without
+per_round=True, in turns, as a multiple of the plain call (the arrays'
+conversion to Python included).
 """
 
 import argparse
@@ -80,6 +84,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--candidates", type=int, default=1000)
+    parser.add_argument("--per-round", action="store_true")
     args = parser.parse_args()
 
     build = pathlib.Path(args.build)
@@ -102,6 +107,8 @@ def main():
         for k in range(3):
             (pathlib.Path(empty) / ("dies%d.red" % k)).write_text(";assert 1\ndat %d, %d\n" % (k, k))
         measure(korvo, binary, pathlib.Path(empty), args)
+    if args.per_round:
+        measure_counting(korvo, folder, args)
 
 
 def measure(korvo, binary, folder, args):
@@ -135,6 +142,26 @@ def measure(korvo, binary, folder, args):
     print("  %-38s %9.2f us/battle (runs: %s)" % ("Python beyond the C++ loop", median(beyond_loop),
                                                  " ".join("%.2f" % d for d in beyond_loop)))
     print("  %-38s %9.2f us/battle" % ("Python beyond evaluatePairs", median(beyond_batch)))
+
+def measure_counting(korvo, folder, args):
+    candidates, opponents = population(korvo, folder, args.candidates, args.rounds)
+    battles = len(candidates) * len(opponents)
+    plain, counted = [], []
+    for _ in range(args.runs):
+        for per_round, times in ((False, plain), (True, counted)):
+            start = time.perf_counter()
+            result = korvo.evaluate(candidates, opponents, rounds=args.rounds, seed=BATCH_SEED, threads=1,
+                                    per_round=per_round)
+            times.append((time.perf_counter() - start) * 1e6 / battles)
+            if per_round and len(result.per_round.cycles) != battles:
+                sys.exit("korvo.evaluate(per_round=True) did not count every battle")
+    median = statistics.median
+    print("%d candidates x %d opponents of %s, %d round%s, one thread; median of %d runs"
+          % (len(candidates), len(opponents), folder, args.rounds, "" if args.rounds == 1 else "s", args.runs))
+    print("  %-38s %9.2f us/battle" % ("korvo.evaluate", median(plain)))
+    print("  %-38s %9.2f us/battle" % ("korvo.evaluate, per_round=True", median(counted)))
+    print("  %-38s %9.2f times" % ("counting costs", median(counted) / median(plain)))
+
 
 if __name__ == "__main__":
     main()

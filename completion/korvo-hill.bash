@@ -1,20 +1,20 @@
 # Bash completion for korvo-hill: its options after a "-" (a kept hill's
 # sub-command's own after that sub-command), the sub-commands and file names as
-# the first word, folders after --bench, file names elsewhere, nothing where a
-# number, a key, a token or a note is due.
+# the first word, folders after --bench and --play, file names elsewhere,
+# nothing where a number, a key, a token, a note or an address is due.
 _korvo_hill() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   COMPREPLY=()
-  local commands="create submit status list remove pages resume"
+  local commands="create submit status list remove pages resume serve"
   local command=
   if ((COMP_CWORD > 1)) && [[ " $commands " == *" ${COMP_WORDS[1]} "* ]]; then
     command=${COMP_WORDS[1]}
   fi
 
   case $prev in
-    --bench)
+    --bench | --play)
       compopt -o filenames 2> /dev/null
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return 0
@@ -28,6 +28,8 @@ _korvo_hill() {
       fi
       ;;
     --seed | --shard | --size | --hill | --token | --note | -*[rscpldFSj]) return 0 ;;
+    --listen | --trusted-proxy | --queue-limit | --store-limit | --submissions-per-minute | \
+      --requests-per-minute | --request-timeout | --replays-per-minute) return 0 ;;
   esac
 
   if [[ $cur == -* ]]; then
@@ -39,6 +41,10 @@ _korvo_hill() {
       status) options="--json --csv" ;;
       remove) options="--note" ;;
       resume) options="-j" ;;
+      serve)
+        options="--listen --trusted-proxy --queue-limit --store-limit --submissions-per-minute"
+        options+=" --requests-per-minute --request-timeout --replays-per-minute --play"
+        ;;
       list | pages) options="" ;;
       *)
         options="$run --seed --bench --csv --pairs-csv --json --html --shard --merge --skip-bad"

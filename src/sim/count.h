@@ -1,8 +1,9 @@
 // sim/count.h - rounds played with their behaviour numbers counted: how long
 // each warrior lived, the most processes it held, the cells it wrote and the
 // cells it executed. Such rounds run through a handler table of their own, as
-// recorded rounds do, so the quiet loop and its handlers carry none of it and
-// a battle that counts nothing pays nothing.
+// recorded rounds do, and two warriors through counting copies of the duel
+// bodies (duel.h), so the quiet loop and its bodies carry none of it and a
+// battle that counts nothing pays nothing.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -38,7 +39,7 @@ struct RoundCount {
 };
 
 // A battle's counting (SimState::counting). Every round played while it is
-// set is played to its last turn through the counting handlers (never cut
+// set is played to its last turn through the counting code (never cut
 // short by a certain tie, so the numbers are the whole round's) and leaves
 // its numbers in rounds.
 struct Counting {

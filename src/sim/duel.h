@@ -25,6 +25,7 @@
 
 #include "sim/engine.h"
 #include "sim/handlers.h"
+#include "sim/logged.h"
 #include "sim/semantics.h"
 
 #ifndef KORVO_DUEL
@@ -54,6 +55,12 @@ struct Duel {
   int32_t stopLane = 1;       // the lane whose turn came last
   bool died = false;          // that lane lost its last process
   bool fatal = false;         // that lane met a cell that cannot execute
+  // Counted rounds only (the counting bodies): each lane's bit sets of the
+  // cells its instructions wrote and its processes executed, and the most
+  // processes it has held.
+  uint64_t* written[2] = {};
+  uint64_t* executed[2] = {};
+  int32_t most[2] = {};
 };
 
 // One turn: pc is the lane's popped address; mine and other the two lanes'
@@ -68,11 +75,25 @@ inline constexpr uint64_t DUEL_CYCLES = 4096;
 
 extern const std::array<DuelBody, HANDLER_COUNT> duelLane0 KORVO_TABLE;
 extern const std::array<DuelBody, HANDLER_COUNT> duelLane1 KORVO_TABLE;
+// The same bodies counting as they go, for counted rounds (see count.h).
+// Each lane's table is put together from two parts on first use
+// (prepareCountingDuel): a lane of counting bodies in one file took 2.1 GB and
+// 82 s to compile, each part takes about half.
+extern std::array<DuelBody, HANDLER_COUNT> duelCountLane0 KORVO_TABLE;
+extern std::array<DuelBody, HANDLER_COUNT> duelCountLane1 KORVO_TABLE;
+extern const std::array<DuelBody, HANDLER_COUNT> duelCountLane0First, duelCountLane0Second;
+extern const std::array<DuelBody, HANDLER_COUNT> duelCountLane1First, duelCountLane1Second;
+void prepareCountingDuel();
 
-template <int LANE>
+template <int LANE, bool COUNT>
 inline const std::array<DuelBody, HANDLER_COUNT>& duelTable() {
-  if constexpr (LANE == 0) return duelLane0;
-  else return duelLane1;
+  if constexpr (COUNT) {
+    if constexpr (LANE == 0) return duelCountLane0;
+    else return duelCountLane1;
+  } else {
+    if constexpr (LANE == 0) return duelLane0;
+    else return duelLane1;
+  }
 }
 
 #if defined(__clang__)
@@ -99,11 +120,30 @@ template <int LANE>
   d.fatal = true;
 }
 
-template <int LANE, int OP, int MOD, int AM, int BM>
+KORVO_INLINE void mark(uint64_t* cells, uint32_t address) {
+  cells[address / 64] |= uint64_t(1) << (address % 64);
+}
+
+// The instruction's effect; counting, the cell executed and every cell
+// written are marked in the lane's sets as well.
+template <int LANE, bool COUNT, int OP, int MOD, int AM, int BM>
+KORVO_INLINE semantics::Effect effect(Duel& d, uint32_t pc, Instruction* core, int32_t cs) {
+  if constexpr (COUNT) {
+    mark(d.executed[LANE], pc);
+    uint64_t* const written = d.written[LANE];
+    return logged::computeTelling<OP, MOD, AM, BM>(core, cs, int32_t(pc), d.moveable, *d.warrior[LANE],
+                                                   d.pspaceSize,
+                                                   [written](int32_t address) { mark(written, uint32_t(address)); });
+  } else {
+    return semantics::compute<OP, MOD, AM, BM>(core, cs, int32_t(pc), d.moveable, *d.warrior[LANE], d.pspaceSize);
+  }
+}
+
+template <int LANE, bool COUNT, int OP, int MOD, int AM, int BM>
 KORVO_NO_ICF void body(Duel& d, uint32_t pc, uint64_t cycle, int32_t* mine, int32_t* other, Instruction* core) {
   using namespace semantics;
   const int32_t cs = d.coreSize;
-  const Effect e = compute<OP, MOD, AM, BM>(core, cs, int32_t(pc), d.moveable, *d.warrior[LANE], d.pspaceSize);
+  const Effect e = effect<LANE, COUNT, OP, MOD, AM, BM>(d, pc, core, cs);
   switch (e.outcome) {
     case OUTCOME_NEXT:
       *mine++ = addCore(int32_t(pc), 1, cs);
@@ -122,7 +162,11 @@ KORVO_NO_ICF void body(Duel& d, uint32_t pc, uint64_t cycle, int32_t* mine, int3
       if (queued < 0) queued += d.queueSize;
       const int64_t processes = queued + 1;
       *mine++ = addCore(int32_t(pc), 1, cs);
-      if (processes < d.maxProcesses) *mine++ = e.target;
+      if (processes < d.maxProcesses) {
+        *mine++ = e.target;
+        if constexpr (COUNT)
+          if (processes + 1 > d.most[LANE]) d.most[LANE] = int32_t(processes + 1);
+      }
       break;
     }
     default:  // die: stop when nothing is left queued (a queue in two pieces never is empty)
@@ -138,29 +182,33 @@ KORVO_NO_ICF void body(Duel& d, uint32_t pc, uint64_t cycle, int32_t* mine, int3
     }
   }
   const uint32_t next = uint32_t(d.base[1 - LANE][cycle]);
-  KORVO_TAIL return duelTable<1 - LANE>()[handlerIndex(core[next])](d, next, cycle, other, mine, core);
+  KORVO_TAIL return duelTable<1 - LANE, COUNT>()[handlerIndex(core[next])](d, next, cycle, other, mine, core);
 }
 
-template <int LANE, int CODE, int AM, int BM>
+template <int LANE, bool COUNT, int CODE, int AM, int BM>
 constexpr DuelBody bodyFor() {
   constexpr int op = CODE / 8, mod = CODE % 8;
   if constexpr (!semantics::executable(CODE))
     return &fatalBody<LANE>;
   else
-    return &body<LANE, semantics::bodyOpcode(op), semantics::bodyModifier(op, mod), AM, BM>;
+    return &body<LANE, COUNT, semantics::bodyOpcode(op), semantics::bodyModifier(op, mod), AM, BM>;
 }
 
-template <int LANE, int CODE, std::size_t... M>
+template <int LANE, bool COUNT, int CODE, std::size_t... M>
 constexpr std::array<DuelBody, 64> bodyRow(std::index_sequence<M...>) {
-  return {bodyFor<LANE, CODE, int(M / 8), int(M % 8)>()...};
+  return {bodyFor<LANE, COUNT, CODE, int(M / 8), int(M % 8)>()...};
 }
 
-template <int LANE, std::size_t... C>
+// The bodies of opcode bytes FIRST .. FIRST + sizeof...(C) - 1 in their slots
+// of a whole table; every other slot is null.
+template <int LANE, bool COUNT, int FIRST, std::size_t... C>
 constexpr std::array<DuelBody, HANDLER_COUNT> bodyTable(std::index_sequence<C...>) {
-  std::array<std::array<DuelBody, 64>, 256> rows = {bodyRow<LANE, int(C)>(std::make_index_sequence<64>{})...};
+  constexpr std::size_t codes = sizeof...(C);
+  std::array<std::array<DuelBody, 64>, codes> rows = {
+      bodyRow<LANE, COUNT, FIRST + int(C)>(std::make_index_sequence<64>{})...};
   std::array<DuelBody, HANDLER_COUNT> table{};
-  for (std::size_t i = 0; i < HANDLER_COUNT; ++i)
-    table[indexOfCode(uint32_t(i / 64), uint32_t(i / 8 % 8), uint32_t(i % 8))] = rows[i / 64][i % 64];
+  for (std::size_t i = 0; i < codes * 64; ++i)
+    table[indexOfCode(uint32_t(FIRST + i / 64), uint32_t(i / 8 % 8), uint32_t(i % 8))] = rows[i / 64][i % 64];
   return table;
 }
 

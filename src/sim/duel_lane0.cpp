@@ -8,7 +8,7 @@
 namespace korvo::sim {
 
 constinit const std::array<DuelBody, HANDLER_COUNT> duelLane0 =
-    duel::bodyTable<0>(std::make_index_sequence<256>{});
+    duel::bodyTable<0, false, 0>(std::make_index_sequence<256>{});
 
 }  // namespace korvo::sim
 #endif

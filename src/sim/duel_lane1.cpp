@@ -8,7 +8,7 @@
 namespace korvo::sim {
 
 constinit const std::array<DuelBody, HANDLER_COUNT> duelLane1 =
-    duel::bodyTable<1>(std::make_index_sequence<256>{});
+    duel::bodyTable<1, false, 0>(std::make_index_sequence<256>{});
 
 }  // namespace korvo::sim
 #endif

@@ -31,20 +31,29 @@ constexpr bool writesTarget(int op, int mod, Outcome outcome) {
   }
 }
 
-// compute's steps one by one, each write handed to Sink::wrote(engine, cell).
+// compute's steps one by one, each cell written handed to wrote(address):
+// the pointer cells as their operands change them, then the target.
+template <int OP, int MOD, int AM, int BM, class Wrote>
+KORVO_INLINE semantics::Effect computeTelling(Instruction* core, int32_t cs, int32_t pc, int32_t moveable,
+                                              Warrior& w, int32_t pspaceSize, Wrote&& wrote) {
+  using namespace semantics;
+  const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
+  if constexpr (writesPointerCell(AM)) wrote(addCore(pc, av, cs));
+  const Operand a = evaluate<AM>(core, cs, pc, av, av, bv);
+  if constexpr (writesPointerCell(BM)) wrote(addCore(pc, bv, cs));
+  const Operand b = evaluate<BM>(core, cs, pc, bv, av, bv);
+  const Effect e = perform<OP, MOD>(core, cs, a, b, moveable, w, pspaceSize);
+  if (writesTarget(OP, MOD, e.outcome)) wrote(b.ptr);
+  return e;
+}
+
 template <class Sink, int OP, int MOD, int AM, int BM>
 Step step(int32_t pc, Warrior& w, const Engine& engine) {
-  using namespace semantics;
-  Instruction* core = engine.core;
   const int32_t cs = engine.coreSize;
-  const int32_t av = numberA(at(core, pc)), bv = numberB(at(core, pc));
-  if constexpr (writesPointerCell(AM)) Sink::wrote(engine, addCore(pc, av, cs));
-  const Operand a = evaluate<AM>(core, cs, pc, av, av, bv);
-  if constexpr (writesPointerCell(BM)) Sink::wrote(engine, addCore(pc, bv, cs));
-  const Operand b = evaluate<BM>(core, cs, pc, bv, av, bv);
-  const Effect e = perform<OP, MOD>(core, cs, a, b, engine.moveable, w, engine.pspaceSize);
-  if (writesTarget(OP, MOD, e.outcome)) Sink::wrote(engine, b.ptr);
-  return deliver(engine, w, pc, cs, e);
+  const semantics::Effect e = computeTelling<OP, MOD, AM, BM>(
+      engine.core, cs, pc, engine.moveable, w, engine.pspaceSize,
+      [&engine](int32_t address) { Sink::wrote(engine, address); });
+  return semantics::deliver(engine, w, pc, cs, e);
 }
 
 template <class Sink, int CODE, int AM, int BM>

@@ -287,15 +287,11 @@ struct QuietTurns {
 };
 
 #if KORVO_DUEL
-// Whole cycles of two warriors through the duel bodies (see duel.h), at most
-// `turns` turns, none of which may take a head or tail past the end of the
-// queue buffer. Leaves the warriors, their queues and t exactly as the same
-// turns through QuietTurns would; returns how many ran, a dying one not counted.
-// The one way into the duel bodies. Their files are built to treat rbx and
-// r12-r15 as free for any use (CMakeLists.txt), so that no body saves and
-// restores registers at every turn; this frame keeps them for its caller
-// instead, once per run. A call into a body from anywhere else could lose the
-// caller's registers.
+// The one way into the duel bodies, plain and counting. Their files are
+// built to treat rbx and r12-r15 as free for any use (CMakeLists.txt), so that
+// no body saves and restores registers at every turn; this frame keeps them
+// for its caller instead, once per run. A call into a body from anywhere else
+// could lose the caller's registers.
 [[gnu::noinline]] void enterDuel(DuelBody body, Duel& d, uint32_t pc, int32_t* first, int32_t* second,
                                  Instruction* core) {
 #if defined(__x86_64__)
@@ -306,11 +302,17 @@ struct QuietTurns {
   asm volatile("" ::: "memory");
 }
 
-int64_t runDuel(QuietTurns& t, int64_t turns) {
+// Whole cycles of two warriors through the duel bodies (see duel.h), at most
+// `turns` turns, none of which may take a head or tail past the end of the
+// queue buffer. Leaves the warriors, their queues and t exactly as the same
+// turns through QuietTurns would; returns how many ran, a dying one not
+// counted. d comes with what the counting bodies need when COUNT, and keeps
+// how the run stopped; a fatal cell is the caller's to report.
+template <bool COUNT>
+int64_t runDuel(QuietTurns& t, int64_t turns, Duel& d) {
   const Engine& engine = t.engine;
   Warrior* first = t.w;
   Warrior* second = first->nextAlive;
-  Duel d;
   d.coreSize = engine.coreSize;
   d.moveable = engine.moveable;
   d.maxProcesses = engine.maxProcesses;
@@ -323,9 +325,8 @@ int64_t runDuel(QuietTurns& t, int64_t turns) {
   d.endCycle = std::min(uint64_t(turns / 2), DUEL_CYCLES);
   Instruction* core = engine.core;
   const uint32_t pc = uint32_t(d.base[0][0]);
-  enterDuel(duelLane0[handlerIndex(core[pc])], d, pc, t.queue + first->queueTail, t.queue + second->queueTail,
-            core);
-  if (d.fatal) fatalError();
+  enterDuel(duelTable<0, COUNT>()[handlerIndex(core[pc])], d, pc, t.queue + first->queueTail,
+            t.queue + second->queueTail, core);
   const uint64_t c = d.cycle;
   const uint64_t pops[2] = {d.died ? c + 1 : c, d.died && d.stopLane == 1 ? c + 1 : c};
   for (int lane = 0; lane < 2; ++lane) {
@@ -350,8 +351,12 @@ KORVO_INLINE int64_t runSome(const SimState& simState, QuietTurns& t, int64_t wa
     return t.run<true>(simState.aliveCount, std::min(want, int64_t(2) * simState.aliveCount));
   }
 #if KORVO_DUEL
-  if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2)
-    return runDuel(t, std::min(want, room));
+  if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2) {
+    Duel d;
+    const int64_t ran = runDuel<false>(t, std::min(want, room), d);
+    if (d.fatal) fatalError();
+    return ran;
+  }
 #endif
   return t.run<false>(simState.aliveCount, std::min(want, room));
 }
@@ -563,6 +568,9 @@ void runCounted(SimState& simState, const Settings& options, Counting& counting)
   static_cast<Engine&>(engine) = simState.engine;
   engine.moveable = simState.moveable;
   const std::array<Handler, HANDLER_COUNT>& table = countingHandlers();
+#if KORVO_DUEL
+  prepareCountingDuel();
+#endif
   const Instruction* const core = engine.core;
   int32_t* const queue = engine.queue;
   const uint32_t queueSize = engine.queueSize;
@@ -578,7 +586,71 @@ void runCounted(SimState& simState, const Settings& options, Counting& counting)
   int64_t left = simState.cyclesRemaining, ran = 0, cycles = 0;
   int32_t alive = simState.aliveCount, pending = alive;
   bool closed = false;  // the last turn completed a cycle
+  // w lost its last process in the turn just counted; true when that ended the round.
+  const auto lost = [&] {
+    died[w - base] = cycles + 1;
+    --alive;
+    closed = --pending == 0;
+    if (closed) {
+      ++cycles;
+      pending = alive;
+    }
+    simState.currentWarrior = w;
+    simState.previousWarrior = warriorBefore(w);
+    simState.cyclesRemaining = left;
+    if (handleDeath(simState, options)) return true;
+    w = simState.currentWarrior;
+    left = simState.cyclesRemaining;
+    return false;
+  };
+  const auto ranOut = [&] {
+    simState.currentWarrior = w;
+    simState.previousWarrior = warriorBefore(w);
+    simState.cyclesRemaining = 0;
+  };
   for (;;) {
+#if KORVO_DUEL
+    // Two warriors alive at the start of a cycle: whole cycles of them run
+    // through the counting duel bodies, as quiet rounds of two do. (Measured,
+    // one thread, what counting costs over the same batch not counting: 1 000
+    // x 20 pairs at 1 round 1.71 -> 1.22 times, 100 x 20 at 100 rounds 1.68 ->
+    // 1.22; melees of four, which end as duels, 1.36 -> 1.28 and 1.35 -> 1.29.)
+    if (alive == 2 && pending == 2 && simState.duelLoop) {
+      const int64_t turns = std::min(left, turnsBeforeWrap(simState, w, queueSize));
+      if (turns >= 2) {
+        const ptrdiff_t seat[2] = {w - base, w->nextAlive - base};
+        Duel d;
+        for (int lane = 0; lane < 2; ++lane) {
+          d.written[lane] = writtenOf[seat[lane]];
+          d.executed[lane] = executedOf[seat[lane]];
+          d.most[lane] = most[seat[lane]];
+        }
+        QuietTurns q{engine, core, queue, queueSize, w, 0};
+        const int64_t n = runDuel<true>(q, turns, d);
+        for (int lane = 0; lane < 2; ++lane) most[seat[lane]] = d.most[lane];
+        ran += n;
+        left -= n;
+        cycles += int64_t(d.cycle);
+        if (d.died) {
+          ++ran;  // the turn that lost the last process, or met the fatal cell
+          if (d.fatal) {
+            simState.instructionsExecuted += ran;
+            fatalError();
+          }
+          w = q.w;
+          pending = 2 - d.stopLane;
+          if (lost()) break;
+          continue;
+        }
+        closed = true;
+        if (left == 0) {
+          ranOut();
+          break;
+        }
+        continue;
+      }
+    }
+#endif
     const size_t i = size_t(w - base);
     uint32_t head = w->queueHead;
     const uint32_t pc = uint32_t(queue[head]);
@@ -597,19 +669,7 @@ void runCounted(SimState& simState, const Settings& options, Counting& counting)
         fatalError();
       }
       if (--w->processCount <= 0) {
-        died[i] = cycles + 1;
-        --alive;
-        closed = --pending == 0;
-        if (closed) {
-          ++cycles;
-          pending = alive;
-        }
-        simState.currentWarrior = w;
-        simState.previousWarrior = warriorBefore(w);
-        simState.cyclesRemaining = left;
-        if (handleDeath(simState, options)) break;
-        w = simState.currentWarrior;
-        left = simState.cyclesRemaining;
+        if (lost()) break;
         continue;
       }
     }
@@ -620,9 +680,7 @@ void runCounted(SimState& simState, const Settings& options, Counting& counting)
     }
     w = w->nextAlive;
     if (--left == 0) {
-      simState.currentWarrior = w;
-      simState.previousWarrior = warriorBefore(w);
-      simState.cyclesRemaining = 0;
+      ranOut();
       break;
     }
   }

@@ -83,7 +83,7 @@ TEST_F(Completion, OffersWhatEachPlaceTakes) {
       {"korvo-hill -r 100 --he", ""},
       {"korvo-hill -b@ i", "[icws94.par][imp.red]"},
       {"korvo-hill -r 10 my", "[my warrior.red]"},
-      {"korvo-hill s", "[status][sub][submit]"},        // a sub-command or a warrior
+      {"korvo-hill s", "[serve][status][sub][submit]"},  // a sub-command or a warrior
       {"korvo-hill imp.red s", "[sub]"},
       {"korvo-hill create hill.db 94 --", "[--public][--seed][--size]"},
       {"korvo-hill submit hill.db --", "[--hill][--queue-only][--token]"},
@@ -91,6 +91,10 @@ TEST_F(Completion, OffersWhatEachPlaceTakes) {
       {"korvo-hill status hill.db 94 -", "[--csv][--json]"},
       {"korvo-hill status hill.db 94 --json ''", "[icws94.par][imp.red][my warrior.red][sub]"},
       {"korvo-hill remove hill.db 94 Imp --note ''", ""},
+      {"korvo-hill se", "[serve]"},
+      {"korvo-hill serve hill.db --re", "[--replays-per-minute][--request-timeout][--requests-per-minute]"},
+      {"korvo-hill serve hill.db --play ''", "[sub]"},
+      {"korvo-hill serve hill.db --listen ''", ""},
       {"korvo-view --output i", "[icws94.par][imp.red]"},
       {"korvo-view --round ''", ""},
       {"korvo-view -= ''", ""},

@@ -4,9 +4,9 @@
 # recompile the tables again, the slowest compiles of the build.
 #   cmake -DCXX=<compiler> -DSOURCE=<checkout> -P table_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-set(allowed count.h count_step.h engine.h execute.h handlers.h instruction.h logged.h opcodes.h record.h
+set(allowed count.h count_step.h duel.h engine.h execute.h handlers.h instruction.h logged.h opcodes.h record.h
     semantics.h warrior.h)
-file(GLOB tables ${SOURCE}/src/sim/handlers_lane*.cpp)
+file(GLOB tables ${SOURCE}/src/sim/handlers_lane*.cpp ${SOURCE}/src/sim/duel_lane*.cpp ${SOURCE}/src/sim/duel_count*.cpp)
 list(APPEND tables ${SOURCE}/src/sim/record.cpp ${SOURCE}/src/sim/count_first.cpp ${SOURCE}/src/sim/count_second.cpp)
 set(failed "")
 foreach(table IN LISTS tables)

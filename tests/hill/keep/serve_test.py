@@ -501,8 +501,10 @@ def play_page(store, work):
             check(status_of(answer) in (400, 404) and b"not part of the page" not in answer and b"SQLite" not in answer,
                   "%s names no file: %r" % (path, answer[:40]))
         check(s.ask("GET", "/hill/x")[0] == 200, "the hills are served beside the page")
+        check(b'href="/play/"' in s.ask("GET", "/")[2], "the list of hills links the page")
     with Server(store) as s:
         check(s.ask("GET", "/play/")[0] == 404, "without --play there is no page")
+        check(b"/play/" not in s.ask("GET", "/")[2], "without --play the list of hills links no page")
 
 
 def refused_options(store):

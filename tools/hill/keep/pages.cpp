@@ -107,7 +107,7 @@ std::string rankingPage(Store& store, const HillInfo& h) {
   return page;
 }
 
-std::string hillsPage(Store& store) {
+std::string hillsPage(Store& store, bool play) {
   std::string out = pageHead(text::hillsTitle);
   out += "<table><thead><tr><th>hill</th><th>members</th><th>size</th><th>rounds</th></tr></thead><tbody>\n";
   for (const HillInfo& h : store.hills())
@@ -115,7 +115,9 @@ std::string hillsPage(Store& store) {
            std::to_string(store.ranking(h).size()) + "</td><td>" +
            (h.size == 0 ? std::string("unlimited") : std::to_string(h.size)) + "</td><td>" +
            std::to_string(h.settings.ROUNDS) + "</td></tr>\n";
-  return out + "</tbody></table>\n</body></html>\n";
+  out += "</tbody></table>\n";
+  if (play) out += "<p><a id=\"play\" href=\"/play/\">play a battle in the browser</a></p>\n";
+  return out + "</body></html>\n";
 }
 
 std::string formPage(const HillInfo& h) {

@@ -25,7 +25,8 @@ std::string warriorPage(Store& store, const HillInfo& h, const Ranked& me, const
 std::string warriorPageBySeq(Store& store, const HillInfo& h, int64_t seq, bool replays = false);
 // The ranking page with links to the hill's other pages, its date and version.
 std::string rankingPage(Store& store, const HillInfo& h);
-std::string hillsPage(Store& store);
+// The list of hills; with `play` (the server has the play page) a link to it.
+std::string hillsPage(Store& store, bool play = false);
 std::string formPage(const HillInfo& h);
 std::string acceptedPage(const HillInfo& h, const Submitted& s);
 std::string refusedPage(const HillInfo& h, const std::string& error, const std::string& diagnostics);

@@ -462,7 +462,8 @@ class Server {
       return httplib::Server::HandlerResponse::Unhandled;
     });
     http.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-      withStore(res, false, [&](Store& s) { res.set_content(hillsPage(s), "text/html; charset=utf-8"); });
+      withStore(res, false,
+                [&](Store& s) { res.set_content(hillsPage(s, !play_.empty()), "text/html; charset=utf-8"); });
     });
     http.Get(R"(/hill/([A-Za-z0-9._-]{1,32}))", [this](const httplib::Request& req, httplib::Response& res) {
       withHill(req, res, false, [&](Store& s, const HillInfo& h) {
