@@ -56,6 +56,29 @@ def installed_library():
     return None if opened is None else opened[1]
 
 
+def build_jobs():
+    """Compiles to run at once: one per processor this process may use, but
+    no more than the memory available holds, since each of the simulator's
+    largest files takes up to about 1.5 GB to compile (16 of them at once ran
+    a 23 GB machine out of memory). CMAKE_BUILD_PARALLEL_LEVEL, when set,
+    decides instead."""
+    chosen = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "")
+    if chosen.isdigit() and int(chosen) > 0:
+        return int(chosen)
+    try:
+        processors = len(os.sched_getaffinity(0))
+    except (AttributeError, OSError):
+        processors = os.cpu_count() or 1
+    try:
+        with open("/proc/meminfo") as info:
+            for line in info:
+                if line.startswith("MemAvailable:"):
+                    return max(1, min(processors, int(line.split()[1]) // (1536 * 1024)))
+    except (OSError, ValueError, IndexError):
+        pass
+    return max(1, processors)
+
+
 class BuildWithLibrary(build_py):
     """build_py, then the C library built and copied into the package, unless
     the machine has one."""
@@ -73,7 +96,7 @@ class BuildWithLibrary(build_py):
         configure = [cmake, "-S", str(CHECKOUT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
                      "-DKORVO_TESTS=OFF", "-DKORVO_BENCH=OFF"]
         subprocess.run(configure, check=True)
-        jobs = str(os.cpu_count() or 1)
+        jobs = str(build_jobs())
         subprocess.run([cmake, "--build", str(build), "--target", "korvo_c", "-j", jobs], check=True)
         target = pathlib.Path(self.build_lib) / "korvo" / "libkorvo.so"
         target.parent.mkdir(parents=True, exist_ok=True)
