@@ -19,6 +19,7 @@
 #include "sim/engine.h"
 #include "sim/execute.h"
 #include "sim/record.h"
+#include "sim/seats.h"
 #include "sim/semantics.h"
 
 namespace korvo::sim {
@@ -340,6 +341,47 @@ int64_t runDuel(QuietTurns& t, int64_t turns, Duel& d) {
   t.w = d.died ? d.warrior[d.stopLane] : first;
   return int64_t(2 * c) + (d.died ? d.stopLane : 0);
 }
+
+// Whole cycles of three warriors or more through the seat bodies (see
+// seats.h), at most `turns` turns, none of which may take a head or tail past
+// the end of the queue buffer. Leaves the warriors, their queues and t exactly
+// as the same turns through QuietTurns would; returns how many ran, a dying
+// one not counted.
+int64_t runSeats(QuietTurns& t, int32_t aliveCount, int64_t turns) {
+  const Engine& engine = t.engine;
+  Seats s;
+  s.coreSize = engine.coreSize;
+  s.moveable = engine.moveable;
+  s.maxProcesses = engine.maxProcesses;
+  s.pspaceSize = engine.pspaceSize;
+  s.queueSize = t.queueSize;
+  s.count = uint32_t(aliveCount);
+  s.endCycle = uint64_t(std::min(turns, int64_t(SEAT_TURNS))) / s.count;
+  Warrior* w = t.w;
+  for (uint32_t k = 0; k < s.count; ++k, w = w->nextAlive) {
+    s.seat[k].base = t.queue + w->queueHead;
+    s.seat[k].tail = t.queue + w->queueTail;
+    s.seat[k].warrior = w;
+  }
+  Instruction* core = engine.core;
+  const uint32_t pc = uint32_t(s.seat[0].base[0]);
+  s.last = &s.seat[s.count - 1];
+  seatLane0[handlerIndex(core[pc])](s, pc, 0, s.seat, s.seat[0].tail, core);
+  if (s.fatal) fatalError();
+  const uint64_t c = s.cycle;
+  for (uint32_t k = 0; k < s.count; ++k) {
+    const Seat& seat = s.seat[k];
+    const uint64_t pops = s.died && k <= s.stopSeat ? c + 1 : c;
+    Warrior& sw = *seat.warrior;
+    sw.queueHead = uint32_t(seat.base + pops - t.queue);
+    sw.queueTail = uint32_t(seat.tail - t.queue);
+    const int64_t queued = seat.tail - (seat.base + pops);
+    sw.processCount = int32_t(queued < 0 ? queued + s.queueSize : queued);
+  }
+  t.died = s.died;
+  t.w = s.seat[s.died ? s.stopSeat : 0].warrior;
+  return int64_t(c * s.count) + (s.died ? s.stopSeat : 0);
+}
 #endif
 
 // Up to `want` quiet turns from t.w, as many as run before a head or tail
@@ -357,6 +399,8 @@ KORVO_INLINE int64_t runSome(const SimState& simState, QuietTurns& t, int64_t wa
     if (d.fatal) fatalError();
     return ran;
   }
+  if (simState.aliveCount > 2 && simState.duelLoop && std::min(want, room) >= simState.aliveCount)
+    return runSeats(t, simState.aliveCount, std::min(want, room));
 #endif
   return t.run<false>(simState.aliveCount, std::min(want, room));
 }

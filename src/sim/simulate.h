@@ -60,10 +60,11 @@ struct SimState {  // one battle
   // Instructions executed by simulate since the state was reset; read by the
   // benchmark. A round ended early counts only what it ran.
   int64_t instructionsExecuted = 0;
-  // Quiet turns of two warriors through the duel bodies (sim/duel.h); false:
-  // through the handler tables, as every other turn. Both give the same
-  // battle; a test plays them side by side. Without KORVO_DUEL only the
-  // tables exist and this is not read.
+  // Quiet turns of two warriors through the duel bodies (sim/duel.h), of
+  // three or more through the seat bodies (sim/seats.h); false: through the
+  // handler tables, as every other turn. All give the same battle; tests play
+  // them side by side. Without KORVO_DUEL only the tables exist and this is
+  // not read.
   bool duelLoop = true;
 
   Instruction fillInstruction = sim::fillInstruction;
