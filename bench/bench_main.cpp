@@ -377,6 +377,7 @@ struct Target {
   int rounds;
   int32_t coreSize;
   int32_t maxProcesses;
+  bool duelLoop = true;  // false: the handler tables play the quiet turns of two warriors too
 };
 
 const char* const targetPairs[][2] = {
@@ -436,6 +437,7 @@ void target(benchmark::State& state, const Target* t) {
       game->options.MAXPROCESSES = t->maxProcesses;
       // The standard distance, which 36 warriors of up to 100 cells leave room for.
       game->options.MINDISTANCE = game->options.MAXLENGTH;
+      game->simState.duelLoop = t->duelLoop;
       const auto start = std::chrono::steady_clock::now();
       sim::simulate(game->simState, game->options);
       elapsed += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -492,6 +494,26 @@ int main(int argc, char** argv) {
       {"target: short rounds", &shortRounds}};
   for (const auto& [name, t] : targets)
     if (!t->battles.empty()) add(name, target, t);
+  // The eight pairs one by one, with 8000 and with 64 processes, through the
+  // duel loop and through the handler tables: where a change of the loop
+  // gains or loses, pair by pair.
+  const auto shortName = [](std::string name) {
+    name.erase(0, name.rfind('/') + 1);
+    return name.substr(0, name.rfind('.'));
+  };
+  static std::vector<Target> singlePairs;
+  static std::vector<std::string> singleNames;
+  for (const Target* whole : {&eightPairs, &fewProcesses})
+    for (const bool duel : {true, false})
+      for (const auto& battle : whole->battles) {
+        Target one{{}, {battle}, whole->rounds, whole->coreSize, whole->maxProcesses, duel};
+        singlePairs.push_back(std::move(one));
+        singleNames.push_back(std::string("pair -p ") + std::to_string(whole->maxProcesses) +
+                              (duel ? " duel: " : " tables: ") + shortName(battle[0]->name) + " vs " +
+                              shortName(battle[1]->name));
+      }
+  for (size_t i = 0; i < singlePairs.size(); ++i)
+    add(singleNames[i].c_str(), target, static_cast<const Target*>(&singlePairs[i]));
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

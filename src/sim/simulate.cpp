@@ -288,6 +288,21 @@ struct QuietTurns {
 };
 
 #if KORVO_DUEL
+// The one way into the duel bodies, plain and counting. Their files are
+// built to treat rbx and r12-r15 as free for any use (CMakeLists.txt), so that
+// no body saves and restores registers at every turn; this frame keeps them
+// for its caller instead, once per run. A call into a body from anywhere else
+// could lose the caller's registers.
+[[gnu::noinline]] void enterDuel(DuelBody body, Duel& d, uint32_t pc, int32_t* first, int32_t* second,
+                                 Instruction* core) {
+#if defined(__x86_64__)
+  asm volatile("" ::: "rbx", "r12", "r13", "r14", "r15");
+#endif
+  body(d, pc, 0, first, second, core);
+  // Nothing after the call: no tail call, so the registers come back here.
+  asm volatile("" ::: "memory");
+}
+
 // Whole cycles of two warriors through the duel bodies (see duel.h), at most
 // `turns` turns, none of which may take a head or tail past the end of the
 // queue buffer. Leaves the warriors, their queues and t exactly as the same
@@ -311,8 +326,8 @@ int64_t runDuel(QuietTurns& t, int64_t turns, Duel& d) {
   d.endCycle = std::min(uint64_t(turns / 2), DUEL_CYCLES);
   Instruction* core = engine.core;
   const uint32_t pc = uint32_t(d.base[0][0]);
-  duelTable<0, COUNT>()[handlerIndex(core[pc])](d, pc, 0, t.queue + first->queueTail,
-                                                 t.queue + second->queueTail, core);
+  enterDuel(duelTable<0, COUNT>()[handlerIndex(core[pc])], d, pc, t.queue + first->queueTail,
+            t.queue + second->queueTail, core);
   const uint64_t c = d.cycle;
   const uint64_t pops[2] = {d.died ? c + 1 : c, d.died && d.stopLane == 1 ? c + 1 : c};
   for (int lane = 0; lane < 2; ++lane) {
