@@ -342,6 +342,15 @@ int64_t runDuel(QuietTurns& t, int64_t turns, Duel& d) {
   return int64_t(2 * c) + (d.died ? d.stopLane : 0);
 }
 
+// The one way into the seat bodies, built as the duel bodies are (see enterDuel).
+[[gnu::noinline]] void enterSeats(SeatBody body, Seats& s, uint32_t pc, Seat* first, Instruction* core) {
+#if defined(__x86_64__)
+  asm volatile("" ::: "rbx", "r12", "r13", "r14", "r15");
+#endif
+  body(s, pc, 0, first, first->tail, core);
+  asm volatile("" ::: "memory");
+}
+
 // Whole cycles of three warriors or more through the seat bodies (see
 // seats.h), at most `turns` turns, none of which may take a head or tail past
 // the end of the queue buffer. Leaves the warriors, their queues and t exactly
@@ -366,7 +375,7 @@ int64_t runSeats(QuietTurns& t, int32_t aliveCount, int64_t turns) {
   Instruction* core = engine.core;
   const uint32_t pc = uint32_t(s.seat[0].base[0]);
   s.last = &s.seat[s.count - 1];
-  seatLane0[handlerIndex(core[pc])](s, pc, 0, s.seat, s.seat[0].tail, core);
+  enterSeats(seatLane0[handlerIndex(core[pc])], s, pc, s.seat, core);
   if (s.fatal) fatalError();
   const uint64_t c = s.cycle;
   for (uint32_t k = 0; k < s.count; ++k) {
