@@ -411,6 +411,14 @@ KORVO_INLINE int64_t runSome(const SimState& simState, QuietTurns& t, int64_t wa
   }
 #if KORVO_DUEL
   if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2) {
+    // Each warrior keeps its lane from round to round: the lower one leads
+    // every run, and when the higher one has the move, one turn through the
+    // tables hands it over. Lanes taken in order of play changed over every
+    // round, so each round's turns started on guesses the CPU had learned for
+    // the other warrior. (Measured, bridge against bravo in 400 rounds of
+    // some 11 000 turns, pinned, CPU time medians of alternated runs: 17.04 ->
+    // 16.09 ms, load 9-14.)
+    if (t.w > t.w->nextAlive) return t.run<false>(2, 1);
     Duel d;
     const int64_t ran = runDuel<false>(t, std::min(want, room), d);
     if (d.fatal) fatalError();
