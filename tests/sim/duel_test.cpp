@@ -3,96 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "../shared_warriors.h"
-#include "helpers.h"
+#include "both_ways.h"
 #include "sim/duel.h"
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
 using testing_sim::cell;
+using testing_sim::Side;
 
 namespace {
 
-struct Side {
-  std::string name;
-  std::vector<Instruction> code;
-  int32_t offset;
-};
-
-struct Case {
-  const char* label;
-  Side first, second;
-  korvo::base::Settings options;
-  int rounds;
-};
-
-class DuelLoop : public testing_sim::SimTest {
- protected:
-  // A warrior of the shared folder assembled under `settings`; empty code when it does not.
-  Side assembleShared(const char* name, const korvo::base::Settings& settings) {
-    resetAll();
-    options = settings;
-    options.WARRIORS = 1;
-    ::testing::internal::CaptureStderr();
-    const int status = assemble(std::string(KORVO_SHARED_DIR) + "/warriors/" + name, 0);
-    ::testing::internal::GetCapturedStderr();
-    if (status != 0) return {name, {}, 0};
-    return {name, simState.warriors[0].instructions, simState.warriors[0].offset};
-  }
-
-  // Plays the case both ways round by round and compares after each.
-  void playBothWays(const Case& c) {
-    SCOPED_TRACE(c.label);
-    std::unique_ptr<SimState> states[2] = {std::make_unique<SimState>(), std::make_unique<SimState>()};
-    bool codeValid[2] = {};
-    for (int k = 0; k < 2; ++k) {
-      SimState& s = *states[k];
-      s.duelLoop = k == 1;
-      const Side* sides[2] = {&c.first, &c.second};
-      for (int i = 0; i < 2; ++i) {
-        Warrior& w = s.warriors[i];
-        w.name = sides[i]->name;
-        w.instructions = sides[i]->code;
-        w.codeLength = int32_t(w.instructions.size());
-        w.offset = sides[i]->offset;
-      }
-      ASSERT_EQ(prepareRounds(s, c.options, codeValid[k]), 0);
-      seedPositions(s, c.options);
-    }
-    const int64_t budget = 2 * int64_t(c.options.MAXCYCLES);
-    for (int round = 1; round <= c.rounds; ++round) {
-      SCOPED_TRACE(::testing::Message() << "round " << round);
-      for (int k = 0; k < 2; ++k) {
-        states[k]->currentRound = round;
-        playRound(*states[k], c.options, (round - 1) % 2, budget, codeValid[k], true);
-      }
-      const SimState& tables = *states[0];
-      const SimState& duel = *states[1];
-      ASSERT_EQ(duel.instructionsExecuted, tables.instructionsExecuted);
-      ASSERT_EQ(duel.aliveCount, tables.aliveCount);
-      ASSERT_EQ(duel.cyclesRemaining, tables.cyclesRemaining);
-      ASSERT_EQ(duel.currentWarrior - duel.warriors.data(), tables.currentWarrior - tables.warriors.data());
-      for (int i = 0; i < 2; ++i) {
-        const Warrior& a = tables.warriors[i];
-        const Warrior& b = duel.warriors[i];
-        ASSERT_EQ(std::vector<int32_t>(b.score, b.score + SCORE_COUNTERS),
-                  std::vector<int32_t>(a.score, a.score + SCORE_COUNTERS));
-        ASSERT_EQ(b.processCount, a.processCount);
-        ASSERT_EQ(b.queueHead, a.queueHead);
-        ASSERT_EQ(b.queueTail, a.queueTail);
-        ASSERT_EQ(b.lastResult, a.lastResult);
-        ASSERT_EQ(duel.roundCounter[i], tables.roundCounter[i]);
-      }
-      ASSERT_TRUE(duel.core == tables.core);
-      ASSERT_TRUE(duel.queueBuffer == tables.queueBuffer);
-      ASSERT_TRUE(duel.pspaceCells == tables.pspaceCells);
-    }
-  }
-};
+class DuelLoop : public testing_sim::BothWaysTest {};
 
 // Real pairs, and the same pairs where a queue of 64 or a core of 800 000 cells changes the battle.
 TEST_F(DuelLoop, RealPairsAgreeWithHandlerTablesRoundByRound) {
@@ -125,11 +50,11 @@ TEST_F(DuelLoop, RealPairsAgreeWithHandlerTablesRoundByRound) {
       settings.MAXCYCLES = v.maxCycles;
       settings.fixedSeries = 1;
       settings.WARRIORS = 2;
-      const Side a = assembleShared((std::string("hill88/") + pair[0] + ".red").c_str(), settings);
-      const Side b = assembleShared((std::string("hill88/") + pair[1] + ".red").c_str(), settings);
+      const Side a = assembleShared(std::string("hill88/") + pair[0] + ".red", settings);
+      const Side b = assembleShared(std::string("hill88/") + pair[1] + ".red", settings);
       if (a.code.empty() || b.code.empty()) continue;  // some assert a core of 8000
       const std::string label = std::string(v.label) + ": " + a.name + " against " + b.name;
-      playBothWays({label.c_str(), a, b, settings, v.rounds});
+      playBothWays(label, {a, b}, settings, v.rounds);
       ++played;
       if (HasFatalFailure()) return;
     }
@@ -156,10 +81,10 @@ TEST_F(DuelLoop, EdgesAgreeWithHandlerTables) {
                     {at("ADD.AB #5, $3"), at("MOV.I $4, @2"), at("SNE.B #30, $1"), at("DIV.F #0, $1"),
                      at("JMP.B $-4, $0"), at("DAT.F #0, #0")},
                     0};
-  playBothWays({"splitter against bomber, 3 processes", splitter, bomber, tiny, 12});
+  playBothWays("splitter against bomber, 3 processes", {splitter, bomber}, tiny, 12);
   korvo::base::Settings roomy = tiny;
   roomy.MAXPROCESSES = 40;
-  playBothWays({"splitter against bomber, 40 processes", splitter, bomber, roomy, 12});
+  playBothWays("splitter against bomber, 40 processes", {splitter, bomber}, roomy, 12);
 
   korvo::base::Settings extended = tiny;
   extended.extendedDialect = 1;
@@ -167,25 +92,12 @@ TEST_F(DuelLoop, EdgesAgreeWithHandlerTables) {
   const Side remembers{"remembers",
                        {at("LDP.AB #0, $3"), at("STP.B $2, #1"), at("MOV.I {1, <2"), at("JMP.B $-1, $0")},
                        0};
-  playBothWays({"P-space against splitter", remembers, splitter, extended, 8});
+  playBothWays("P-space against splitter", {remembers, splitter}, extended, 8);
 
   // Opcode 14 * 8 (ORG) takes no cell: whoever reaches it ends the battle.
   Side broken = bomber;
   broken.code[4] = Instruction{uint8_t(OP_ORG * 8), 0, 1, 1, 0, 0};
-  for (bool duel : {false, true}) {
-    SimState s;
-    s.duelLoop = duel;
-    const Side* sides[2] = {&broken, &splitter};
-    for (int i = 0; i < 2; ++i) {
-      s.warriors[i].instructions = sides[i]->code;
-      s.warriors[i].codeLength = int32_t(sides[i]->code.size());
-    }
-    ::testing::internal::CaptureStderr();
-    const int status = simulate(s, tiny);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, -1) << (duel ? "duel" : "tables");
-    EXPECT_FALSE(said.empty());
-  }
+  expectFatalBothWays({broken, splitter}, tiny);
 }
 
 }  // namespace

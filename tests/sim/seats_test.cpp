@@ -5,93 +5,20 @@
 #include <unistd.h>
 
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "../shared_warriors.h"
-#include "helpers.h"
+#include "both_ways.h"
 #include "sim/simulate.h"
 
 using namespace korvo::sim;
 using testing_sim::cell;
+using testing_sim::Side;
 
 namespace {
 
-struct Side {
-  std::string name;
-  std::vector<Instruction> code;
-  int32_t offset;
-};
-
-class SeatLoop : public testing_sim::SimTest {
- protected:
-  // A warrior of the shared folder assembled under `settings`; empty code when it does not.
-  Side assembleShared(const std::string& name, const korvo::base::Settings& settings) {
-    resetAll();
-    options = settings;
-    options.WARRIORS = 1;
-    ::testing::internal::CaptureStderr();
-    const int status = assemble(std::string(KORVO_SHARED_DIR) + "/warriors/" + name, 0);
-    ::testing::internal::GetCapturedStderr();
-    if (status != 0) return {name, {}, 0};
-    return {name, simState.warriors[0].instructions, simState.warriors[0].offset};
-  }
-
-  // Plays the melee both ways round by round and compares after each; the
-  // first to move goes round the circle, as in simulate.
-  void playBothWays(const std::string& label, const std::vector<Side>& sides, korvo::base::Settings settings,
-                    int rounds) {
-    SCOPED_TRACE(label);
-    const int count = int(sides.size());
-    settings.WARRIORS = count;
-    std::unique_ptr<SimState> states[2] = {std::make_unique<SimState>(), std::make_unique<SimState>()};
-    bool codeValid[2] = {};
-    for (int k = 0; k < 2; ++k) {
-      SimState& s = *states[k];
-      s.duelLoop = k == 1;
-      for (int i = 0; i < count; ++i) {
-        Warrior& w = s.warriors[i];
-        w.name = sides[i].name;
-        w.instructions = sides[i].code;
-        w.codeLength = int32_t(w.instructions.size());
-        w.offset = sides[i].offset;
-      }
-      ASSERT_EQ(prepareRounds(s, settings, codeValid[k]), 0);
-      seedPositions(s, settings);
-    }
-    const int64_t budget = int64_t(count) * settings.MAXCYCLES;
-    for (int round = 1; round <= rounds; ++round) {
-      SCOPED_TRACE(::testing::Message() << "round " << round);
-      for (int k = 0; k < 2; ++k) {
-        states[k]->currentRound = round;
-        playRound(*states[k], settings, (round - 1) % count, budget, codeValid[k], true);
-      }
-      const SimState& tables = *states[0];
-      const SimState& seats = *states[1];
-      ASSERT_EQ(seats.instructionsExecuted, tables.instructionsExecuted);
-      ASSERT_EQ(seats.aliveCount, tables.aliveCount);
-      ASSERT_EQ(seats.cyclesRemaining, tables.cyclesRemaining);
-      ASSERT_EQ(seats.currentWarrior - seats.warriors.data(), tables.currentWarrior - tables.warriors.data());
-      ASSERT_EQ(seats.previousWarrior - seats.warriors.data(), tables.previousWarrior - tables.warriors.data());
-      for (int i = 0; i < count; ++i) {
-        SCOPED_TRACE(sides[i].name);
-        const Warrior& a = tables.warriors[i];
-        const Warrior& b = seats.warriors[i];
-        ASSERT_EQ(std::vector<int32_t>(b.score, b.score + SCORE_COUNTERS),
-                  std::vector<int32_t>(a.score, a.score + SCORE_COUNTERS));
-        ASSERT_EQ(b.processCount, a.processCount);
-        ASSERT_EQ(b.queueHead, a.queueHead);
-        ASSERT_EQ(b.queueTail, a.queueTail);
-        ASSERT_EQ(b.lastResult, a.lastResult);
-        ASSERT_EQ(seats.roundCounter[i], tables.roundCounter[i]);
-      }
-      ASSERT_TRUE(seats.core == tables.core);
-      ASSERT_TRUE(seats.queueBuffer == tables.queueBuffer);
-      ASSERT_TRUE(seats.pspaceCells == tables.pspaceCells);
-    }
-  }
-};
+class SeatLoop : public testing_sim::BothWaysTest {};
 
 // Real melees of the 88 hill: all 36 at once, and smaller circles, in the
 // standard setting, under a limit of 64 and of 5 processes (whose queues wrap
@@ -180,22 +107,7 @@ TEST_F(SeatLoop, EdgesAgreeWithHandlerTables) {
   // Opcode 14 * 8 (ORG) takes no cell: whoever reaches it ends the battle.
   Side broken = bomber;
   broken.code[4] = Instruction{uint8_t(OP_ORG * 8), 0, 1, 1, 0, 0};
-  const Side* sides[] = {&splitter, &imp, &broken};
-  korvo::base::Settings three = tiny;
-  three.WARRIORS = 3;
-  for (bool seats : {false, true}) {
-    SimState s;
-    s.duelLoop = seats;
-    for (int i = 0; i < 3; ++i) {
-      s.warriors[i].instructions = sides[i]->code;
-      s.warriors[i].codeLength = int32_t(sides[i]->code.size());
-    }
-    ::testing::internal::CaptureStderr();
-    const int status = simulate(s, three);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, -1) << (seats ? "seats" : "tables");
-    EXPECT_FALSE(said.empty());
-  }
+  expectFatalBothWays({splitter, imp, broken}, tiny);
 }
 
 }  // namespace
