@@ -96,45 +96,6 @@ inline const std::array<DuelBody, HANDLER_COUNT>& duelTable() {
   }
 }
 
-// The quiet loops' queueing of a turn's outcome at the tail `mine` of a queue
-// read at `base` plus the cycle; returns the new tail. An outcome that queues
-// nothing (a death) leaves the tail as it was. `grew` hears the process count
-// after each split that added one.
-template <typename Grew>
-KORVO_INLINE int32_t* queueOutcome(const semantics::Effect& e, int32_t pc, int32_t cs, int32_t* mine,
-                                   const int32_t* base, uint64_t cycle, int64_t queueSize, int32_t maxProcesses,
-                                   Grew grew) {
-  using namespace semantics;
-  switch (e.outcome) {
-    case OUTCOME_NEXT:
-      *mine++ = addCore(pc, 1, cs);
-      break;
-    case OUTCOME_SKIP:  // two single steps, so a core of one cell stays exact
-      *mine++ = addCore(addCore(pc, 1, cs), 1, cs);
-      break;
-    case OUTCOME_JUMP:
-      *mine++ = e.target;
-      break;
-    case OUTCOME_SPLIT: {
-      // Processes before this turn: those still queued and this one. A queue
-      // whose tail has wrapped to the buffer's start while its head has not
-      // lies in two pieces.
-      int64_t queued = mine - (base + cycle + 1);
-      if (queued < 0) queued += queueSize;
-      const int64_t processes = queued + 1;
-      *mine++ = addCore(pc, 1, cs);
-      if (processes < maxProcesses) {
-        *mine++ = e.target;
-        grew(processes + 1);
-      }
-      break;
-    }
-    default:
-      break;
-  }
-  return mine;
-}
-
 #if defined(__clang__)
 #define KORVO_TAIL [[clang::musttail]]
 #else
@@ -183,15 +144,36 @@ KORVO_NO_ICF void body(Duel& d, uint32_t pc, uint64_t cycle, int32_t* mine, int3
   using namespace semantics;
   const int32_t cs = d.coreSize;
   const Effect e = effect<LANE, COUNT, OP, MOD, AM, BM>(d, pc, core, cs);
-  mine = queueOutcome(e, int32_t(pc), cs, mine, d.base[LANE], cycle, d.queueSize, d.maxProcesses,
-                      [&d](int64_t processes) {
-                        if constexpr (COUNT)
-                          if (processes > d.most[LANE]) d.most[LANE] = int32_t(processes);
-                      });
-  // a death stops when nothing is left queued (a queue in two pieces never is empty)
-  if (e.outcome > OUTCOME_SPLIT && mine == d.base[LANE] + cycle + 1) [[unlikely]] {
-    stop<LANE>(d, cycle, mine, other, true);
-    return;
+  switch (e.outcome) {
+    case OUTCOME_NEXT:
+      *mine++ = addCore(int32_t(pc), 1, cs);
+      break;
+    case OUTCOME_SKIP:  // two single steps, so a core of one cell stays exact
+      *mine++ = addCore(addCore(int32_t(pc), 1, cs), 1, cs);
+      break;
+    case OUTCOME_JUMP:
+      *mine++ = e.target;
+      break;
+    case OUTCOME_SPLIT: {
+      // Processes before this turn: those still queued and this one. A queue
+      // whose tail has wrapped to the buffer's start while its head has not
+      // lies in two pieces.
+      int64_t queued = mine - (d.base[LANE] + cycle + 1);
+      if (queued < 0) queued += d.queueSize;
+      const int64_t processes = queued + 1;
+      *mine++ = addCore(int32_t(pc), 1, cs);
+      if (processes < d.maxProcesses) {
+        *mine++ = e.target;
+        if constexpr (COUNT)
+          if (processes + 1 > d.most[LANE]) d.most[LANE] = int32_t(processes + 1);
+      }
+      break;
+    }
+    default:  // die: stop when nothing is left queued (a queue in two pieces never is empty)
+      if (mine == d.base[LANE] + cycle + 1) [[unlikely]] {
+        stop<LANE>(d, cycle, mine, other, true);
+        return;
+      }
   }
   if constexpr (LANE == 1) {
     if (++cycle == d.endCycle) [[unlikely]] {

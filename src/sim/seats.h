@@ -123,12 +123,33 @@ KORVO_NO_ICF void body(Seats& s, Instruction* core, int32_t* mine, uint64_t cycl
   using namespace semantics;
   const int32_t cs = s.coreSize;
   const Effect e = compute<OP, MOD, AM, BM>(core, cs, int32_t(pc), s.moveable, *me->warrior, s.pspaceSize);
-  mine = queueOutcome(e, int32_t(pc), cs, mine, me->base, cycle, s.queueSize, s.maxProcesses, [](int64_t) {});
-  // a death stops when nothing is left queued (a queue in two pieces never is empty)
-  if (e.outcome > OUTCOME_SPLIT && mine == me->base + cycle + 1) [[unlikely]] {
-    me->tail = mine;
-    stop(s, cycle, me, true);
-    return;
+  switch (e.outcome) {
+    case OUTCOME_NEXT:
+      *mine++ = addCore(int32_t(pc), 1, cs);
+      break;
+    case OUTCOME_SKIP:  // two single steps, so a core of one cell stays exact
+      *mine++ = addCore(addCore(int32_t(pc), 1, cs), 1, cs);
+      break;
+    case OUTCOME_JUMP:
+      *mine++ = e.target;
+      break;
+    case OUTCOME_SPLIT: {
+      // Processes before this turn: those still queued and this one. A queue
+      // whose tail has wrapped to the buffer's start while its head has not
+      // lies in two pieces.
+      int64_t queued = mine - (me->base + cycle + 1);
+      if (queued < 0) queued += s.queueSize;
+      const int64_t processes = queued + 1;
+      *mine++ = addCore(int32_t(pc), 1, cs);
+      if (processes < s.maxProcesses) *mine++ = e.target;
+      break;
+    }
+    default:  // die: stop when nothing is left queued (a queue in two pieces never is empty)
+      if (mine == me->base + cycle + 1) [[unlikely]] {
+        me->tail = mine;
+        stop(s, cycle, me, true);
+        return;
+      }
   }
   me->tail = mine;
   if constexpr (LANE == LAST_SEAT_LANE) {
