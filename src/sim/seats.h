@@ -10,15 +10,28 @@
 // read at its base plus the cycle, a process count is tail minus head, and the
 // run ends at a cycle. The count varies, so the tails live in the seats, one
 // load and one store a turn; the popped address, the seat and its tail come
-// into the next body as arguments. The seat is passed as a pointer, the last
-// one known by its address: with an index (times 24, compared with the count)
-// the melee took 32.8 ms instead of 29.8.
+// into the next body as arguments. The seat is passed as a pointer: with an
+// index (times 24, compared with the count) the melee took 32.8 ms instead of
+// 29.8.
 //
-// Lanes: seat k runs in lane k % SEAT_LANES, the last seat handing the turn
-// back to lane 0, so within a run each warrior keeps a copy of the bodies of
-// its own and the turns that follow one another never share one (the reason
-// of the handler lanes, handlers.h). Two lanes instead of four: 30.1-30.7 ms
-// against 29.8 in the melee, for half the compiling.
+// Lanes: every seat but the last runs in one of lanes 0 .. SEAT_LANES-2 in
+// turn (seat k in lane k % (SEAT_LANES - 1)) and holds its lane's table; the
+// last seat runs the last lane, whose bodies alone end a cycle: they count it,
+// test the run's end and hand the turn to seat 0. So the other bodies neither
+// compare their seat with the last nor branch on it, and the turns that follow
+// one another never share a body (the reason of the handler lanes,
+// handlers.h). Melee, medians of eight alternations: four lanes with the last
+// seat found by its address in every body 29.12 ms, three lanes and the last
+// seat's 28.00 (load 4.5 -> 15); four and the last seat's (a fifth file)
+// 27.97, nothing more, so four files. KORVO_SEAT_LANES=2 gives one lane and
+// the last seat's, for half the compiling.
+//
+// The arguments come in the order that leaves g++ fewest register moves (all
+// 120 orders with the Seats first tried on five hot bodies: 215 instructions
+// and 23 moves between registers against 230 and 45 in the order of the duel
+// bodies; MOV.I $,$ 52 -> 49 instructions): melee 29.26 -> 29.11 ms against
+// the lanes alone (eight alternations, load 15 -> 18, so within noise; against
+// the four lanes 1.024-1.040 in four runs).
 //
 // Built with the two-warrior loop (KORVO_DUEL); without it the handler tables
 // play every quiet turn.
@@ -36,9 +49,15 @@
 
 namespace korvo::sim {
 
+struct Seat;
+struct Seats;
+// One turn: pc is the seat's popped address, mine its tail.
+using SeatBody = void (*)(Seats& s, Instruction* core, int32_t* mine, uint64_t cycle, Seat* me, uint32_t pc);
+
 struct Seat {
   int32_t* base = nullptr;  // the queue slot of the head at cycle 0
   int32_t* tail = nullptr;
+  const SeatBody* bodies = nullptr;  // the table of this seat's lane
   Warrior* warrior = nullptr;
 };
 
@@ -51,7 +70,6 @@ struct Seats {
   int32_t pspaceSize = 1;
   int64_t queueSize = 1;  // slots of the queue buffer
   uint32_t count = 0;     // seats taken
-  const Seat* last = nullptr;  // seat[count - 1]
   uint64_t endCycle = 0;  // the run stops after the last seat's turn of the cycle before this
   // Written when the run stops.
   uint64_t cycle = 0;     // cycles done, not counting the stopping seat's
@@ -61,14 +79,13 @@ struct Seats {
   Seat seat[WARRIOR_LIMIT];
 };
 
-// One turn: pc is the seat's popped address, mine its tail.
-using SeatBody = void (*)(Seats& s, uint32_t pc, uint64_t cycle, Seat* me, int32_t* mine,
-                          Instruction* core);
 
 #ifndef KORVO_SEAT_LANES
 #define KORVO_SEAT_LANES 4
 #endif
 inline constexpr int SEAT_LANES = KORVO_SEAT_LANES;
+static_assert(SEAT_LANES >= 2);
+inline constexpr int LAST_SEAT_LANE = SEAT_LANES - 1;
 
 // Turns per run at most, for the same reason as DUEL_CYCLES: a build that
 // keeps the calls makes each turn a frame.
@@ -96,14 +113,13 @@ KORVO_INLINE void stop(Seats& s, uint64_t cycle, const Seat* seat, bool died) {
   s.died = died;
 }
 
-[[gnu::noinline]] inline void fatalBody(Seats& s, uint32_t, uint64_t cycle, Seat* me, int32_t*,
-                                        Instruction*) {
+[[gnu::noinline]] inline void fatalBody(Seats& s, Instruction*, int32_t*, uint64_t cycle, Seat* me, uint32_t) {
   stop(s, cycle, me, true);
   s.fatal = true;
 }
 
 template <int LANE, int OP, int MOD, int AM, int BM>
-KORVO_NO_ICF void body(Seats& s, uint32_t pc, uint64_t cycle, Seat* me, int32_t* mine, Instruction* core) {
+KORVO_NO_ICF void body(Seats& s, Instruction* core, int32_t* mine, uint64_t cycle, Seat* me, uint32_t pc) {
   using namespace semantics;
   const int32_t cs = s.coreSize;
   const Effect e = compute<OP, MOD, AM, BM>(core, cs, int32_t(pc), s.moveable, *me->warrior, s.pspaceSize);
@@ -136,19 +152,19 @@ KORVO_NO_ICF void body(Seats& s, uint32_t pc, uint64_t cycle, Seat* me, int32_t*
       }
   }
   me->tail = mine;
-  constexpr int NEXT_LANE = (LANE + 1) % SEAT_LANES;
-  const std::array<SeatBody, HANDLER_COUNT>* table = &seatTable<NEXT_LANE>();
-  Seat* next = me + 1;
-  if (me == s.last) {
+  if constexpr (LANE == LAST_SEAT_LANE) {
     if (++cycle == s.endCycle) [[unlikely]] {
       stop(s, cycle, s.seat, false);
       return;
     }
-    next = s.seat;
-    if constexpr (NEXT_LANE != 0) table = &seatTable<0>();
+    Seat* next = s.seat;
+    const uint32_t at = uint32_t(next->base[cycle]);
+    KORVO_TAIL return seatTable<0>()[handlerIndex(core[at])](s, core, next->tail, cycle, next, at);
+  } else {
+    Seat* next = me + 1;
+    const uint32_t at = uint32_t(next->base[cycle]);
+    KORVO_TAIL return next->bodies[handlerIndex(core[at])](s, core, next->tail, cycle, next, at);
   }
-  const uint32_t at = uint32_t(next->base[cycle]);
-  KORVO_TAIL return (*table)[handlerIndex(core[at])](s, at, cycle, next, next->tail, core);
 }
 
 template <int LANE, int CODE, int AM, int BM>

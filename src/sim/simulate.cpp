@@ -347,7 +347,7 @@ int64_t runDuel(QuietTurns& t, int64_t turns, Duel& d) {
 #if defined(__x86_64__)
   asm volatile("" ::: "rbx", "r12", "r13", "r14", "r15");
 #endif
-  body(s, pc, 0, first, first->tail, core);
+  body(s, core, first->tail, 0, first, pc);
   asm volatile("" ::: "memory");
 }
 
@@ -366,16 +366,24 @@ int64_t runSeats(QuietTurns& t, int32_t aliveCount, int64_t turns) {
   s.queueSize = t.queueSize;
   s.count = uint32_t(aliveCount);
   s.endCycle = uint64_t(std::min(turns, int64_t(SEAT_TURNS))) / s.count;
+  static const SeatBody* const lanes[SEAT_LANES] = {seatLane0.data(), seatLane1.data(),
+#if KORVO_SEAT_LANES > 2
+                                                     seatLane2.data(),
+#endif
+#if KORVO_SEAT_LANES > 3
+                                                     seatLane3.data(),
+#endif
+  };
   Warrior* w = t.w;
   for (uint32_t k = 0; k < s.count; ++k, w = w->nextAlive) {
     s.seat[k].base = t.queue + w->queueHead;
     s.seat[k].tail = t.queue + w->queueTail;
+    s.seat[k].bodies = lanes[k + 1 == s.count ? LAST_SEAT_LANE : k % LAST_SEAT_LANE];
     s.seat[k].warrior = w;
   }
   Instruction* core = engine.core;
   const uint32_t pc = uint32_t(s.seat[0].base[0]);
-  s.last = &s.seat[s.count - 1];
-  enterSeats(seatLane0[handlerIndex(core[pc])], s, pc, s.seat, core);
+  enterSeats(s.seat[0].bodies[handlerIndex(core[pc])], s, pc, s.seat, core);
   if (s.fatal) fatalError();
   const uint64_t c = s.cycle;
   for (uint32_t k = 0; k < s.count; ++k) {
@@ -403,6 +411,14 @@ KORVO_INLINE int64_t runSome(const SimState& simState, QuietTurns& t, int64_t wa
   }
 #if KORVO_DUEL
   if (simState.aliveCount == 2 && simState.duelLoop && std::min(want, room) >= 2) {
+    // Each warrior keeps its lane from round to round: the lower one leads
+    // every run, and when the higher one has the move, one turn through the
+    // tables hands it over. Lanes taken in order of play changed over every
+    // round, so each round's turns started on guesses the CPU had learned for
+    // the other warrior. (Measured, bridge against bravo in 400 rounds of
+    // some 11 000 turns, pinned, CPU time medians of alternated runs: 17.04 ->
+    // 16.09 ms, load 9-14.)
+    if (t.w > t.w->nextAlive) return t.run<false>(2, 1);
     Duel d;
     const int64_t ran = runDuel<false>(t, std::min(want, room), d);
     if (d.fatal) fatalError();
