@@ -61,9 +61,6 @@ struct Duel {
   uint64_t* written[2] = {};
   uint64_t* executed[2] = {};
   int32_t most[2] = {};
-  // Each lane's last B-number of a MOV.I $,$ (see guessingMove); any value
-  // is right, a wrong one only costs a mispredicted branch.
-  int32_t guessB[2] = {};
 };
 
 // One turn: pc is the lane's popped address; mine and other the two lanes'
@@ -142,48 +139,11 @@ KORVO_INLINE semantics::Effect effect(Duel& d, uint32_t pc, Instruction* core, i
   }
 }
 
-// MOV.I $,$, the imp's instruction, with its B pointer made from a guess of
-// the B-number instead of the number loaded. The cell an imp executes was
-// written by its own turn one or two before, so that load waits for the store
-// and the B pointer made from it comes late; this CPU then holds back younger
-// loads behind the store whose address is unknown. Through a branch on the
-// guess (the lane's last B-number, right every turn of an imp) the store's
-// address depends on the guess only. Measured, medians of three alternations,
-// pinned, load 6-12: bombfinder vs boring2 (both end as two-step imps) 5.97 ->
-// 5.07 ms, acme vs acidrain 9.27 -> 8.59, the eight pairs 29.41 -> 28.43; the
-// imp mirror (one-step imps) 2.28 -> 2.60, the one loss. Guessing the A-number
-// too made the two-step imps slower again (5.21 -> 5.55), and so did every
-// shape that kept the plain imp's turn free of a jump (the compiler makes the
-// pointer from bv again unless the way of a wrong guess holds the asm below).
-template <int LANE>
-KORVO_INLINE semantics::Effect guessingMove(Duel& d, uint32_t pc, Instruction* core, int32_t cs) {
-  using namespace semantics;
-  const int32_t av = numberA(at(core, int32_t(pc))), bv = numberB(at(core, int32_t(pc)));
-  int32_t guess = d.guessB[LANE];
-  if (bv != guess) [[unlikely]] {
-    d.guessB[LANE] = bv;
-    guess = bv;
-    // Opaque, so that the compiler cannot fold the two ways into bv.
-    asm("" : "+r"(guess));
-  }
-  const Operand a = evaluate<MODE_DIRECT>(core, cs, int32_t(pc), av, av, bv);
-  const Operand b = evaluate<MODE_DIRECT>(core, cs, int32_t(pc), guess, av, bv);
-  return move<MOD_I>(core, a, b, d.moveable);
-}
-
-template <int LANE, bool COUNT, int OP, int MOD, int AM, int BM>
-KORVO_INLINE semantics::Effect turnEffect(Duel& d, uint32_t pc, Instruction* core, int32_t cs) {
-  if constexpr (!COUNT && OP == OP_MOV && MOD == MOD_I && AM == MODE_DIRECT && BM == MODE_DIRECT)
-    return guessingMove<LANE>(d, pc, core, cs);
-  else
-    return effect<LANE, COUNT, OP, MOD, AM, BM>(d, pc, core, cs);
-}
-
 template <int LANE, bool COUNT, int OP, int MOD, int AM, int BM>
 KORVO_NO_ICF void body(Duel& d, uint32_t pc, uint64_t cycle, int32_t* mine, int32_t* other, Instruction* core) {
   using namespace semantics;
   const int32_t cs = d.coreSize;
-  const Effect e = turnEffect<LANE, COUNT, OP, MOD, AM, BM>(d, pc, core, cs);
+  const Effect e = effect<LANE, COUNT, OP, MOD, AM, BM>(d, pc, core, cs);
   switch (e.outcome) {
     case OUTCOME_NEXT:
       *mine++ = addCore(int32_t(pc), 1, cs);

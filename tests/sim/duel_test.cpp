@@ -64,7 +64,7 @@ TEST_F(DuelLoop, RealPairsAgreeWithHandlerTablesRoundByRound) {
 
 // Small fixtures that reach what real pairs seldom do: the split limit
 // at every turn in a tiny queue that wraps all the time, a skip and a
-// zero divisor, P-space, guessed B-numbers, and a cell that cannot execute.
+// zero divisor, P-space, an imp of two steps, and a cell that cannot execute.
 TEST_F(DuelLoop, EdgesAgreeWithHandlerTables) {
   korvo::base::Settings tiny;
   tiny.CORESIZE = 97;
@@ -94,9 +94,8 @@ TEST_F(DuelLoop, EdgesAgreeWithHandlerTables) {
                        0};
   playBothWays("P-space against splitter", {remembers, splitter}, extended, 8);
 
-  // The two-lane loop guesses a MOV.I $,$'s B-number from the lane's last
-  // one: right at every turn of the two-step imp, wrong at every turn of the
-  // loop whose two moves have different B-numbers, until the imp runs it over.
+  // MOV.I $,$ at every turn of both lanes: the same numbers every time for
+  // the imp, changing ones for the loop, until the imp runs it over.
   const Side twoStep{"two-step imp", {at("MOV.I $0, $2"), at("MOV.I $0, $2")}, 0};
   const Side alternating{"alternating", {at("MOV.I $2, $3"), at("MOV.I $-1, $5"), at("JMP.B $-2, $0")}, 0};
   playBothWays("two-step imp against alternating moves", {twoStep, alternating}, tiny, 12);
